@@ -1,0 +1,173 @@
+#include "KioskSettings.h"
+
+#include "LinkPolicy.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QUrl>
+
+QString KioskSettings::LocalPage(const QString& fileName) const {
+    return QDir(ContentDir).filePath(fileName);
+}
+
+QString SettingsError::Text() const {
+    return QStringLiteral("kiosk.ini: %1: %2").arg(key, message);
+}
+
+QString SettingsFilePath(const QString& executableDir) {
+    const QString fromEnvironment = qEnvironmentVariable("KIOSK_SETTINGS");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return QDir(executableDir).filePath(QStringLiteral("kiosk.ini"));
+}
+
+namespace {
+
+// QSettings reads an unquoted value with commas as a list (an Argon2id hash string has commas
+// in its parameters): join it back into the text that was written.
+QString ReadText(const QSettings& ini, const QString& key) {
+    const QVariant value = ini.value(key);
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString().trimmed();
+}
+
+bool IsWebAddress(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && (url.scheme() == QLatin1String("http") ||
+                             url.scheme() == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+bool IsHashString(const QString& text) {
+    return text.startsWith(QLatin1String("$argon2id$"));
+}
+
+} // namespace
+
+SettingsResult LoadKioskSettings(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return SettingsError{QStringLiteral("(file)"),
+                             QStringLiteral("settings file %1 not found").arg(path)};
+    QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError)
+        return SettingsError{QStringLiteral("(file)"),
+                             QStringLiteral("settings file %1 cannot be read").arg(path)};
+
+    KioskSettings s;
+    auto required = [&](const char* key, QString& field) -> std::optional<SettingsError> {
+        field = ReadText(ini, QLatin1String(key));
+        if (field.isEmpty())
+            return SettingsError{QLatin1String(key), QStringLiteral("missing or empty")};
+        return std::nullopt;
+    };
+    auto optional = [&](const char* key, QString& field, const QString& fallback) {
+        field = ini.contains(QLatin1String(key)) ? ReadText(ini, QLatin1String(key)) : fallback;
+    };
+
+    for (auto [key, field] : std::initializer_list<std::pair<const char*, QString*>>{
+             {"ContentDir", &s.ContentDir},
+             {"CityPortalUrl", &s.CityPortalUrl},
+             {"DistrictPortalUrl", &s.DistrictPortalUrl},
+             {"NewsPortalUrl", &s.NewsPortalUrl},
+             {"PortalServerUrl", &s.PortalServerUrl},
+             {"GovSuffix", &s.GovSuffix},
+             {"CityDomainFragment", &s.CityDomainFragment},
+             {"PortalServerFragment", &s.PortalServerFragment},
+             {"WeatherPathFragment", &s.WeatherPathFragment},
+             {"SupportPhone", &s.SupportPhone},
+         }) {
+        if (auto error = required(key, *field))
+            return *error;
+    }
+    optional("SupportPhone2", s.SupportPhone2, QString());
+    optional("ShutdownCode", s.ShutdownCode, QLatin1String(DefaultCodeHashes::ShutdownCode));
+    optional("ServiceExitCode", s.ServiceExitCode,
+             QLatin1String(DefaultCodeHashes::ServiceExitCode));
+    optional("ShellCode", s.ShellCode, QLatin1String(DefaultCodeHashes::ShellCode));
+    optional("ExitCode", s.ExitCode, QString());
+    optional("ShutdownCommand", s.ShutdownCommand, QStringLiteral("systemctl poweroff"));
+    optional("ShellCommand", s.ShellCommand, QStringLiteral("x-session-manager"));
+
+    // A relative content directory is taken from the settings file's own directory, so a
+    // deployment can be moved as one folder.
+    s.ContentDir = QFileInfo(path).absoluteDir().absoluteFilePath(s.ContentDir);
+    s.ContentDir = QDir::cleanPath(s.ContentDir);
+
+    const QString regions = ReadText(ini, QStringLiteral("RegionFragments"));
+    for (const QString& part : regions.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        s.RegionFragments << part.trimmed();
+    if (s.RegionFragments.size() != 3)
+        return SettingsError{QStringLiteral("RegionFragments"),
+                             QStringLiteral("must hold exactly three labels, comma-separated")};
+    for (const QString& label : s.RegionFragments) {
+        if (!label.startsWith(QLatin1Char('.')) || label.size() < 2 || label != label.toLower())
+            return SettingsError{
+                QStringLiteral("RegionFragments"),
+                QStringLiteral("\"%1\" is not a full stop and a lower-case label").arg(label)};
+    }
+    if (!s.GovSuffix.startsWith(QLatin1Char('.')))
+        return SettingsError{QStringLiteral("GovSuffix"),
+                             QStringLiteral("must start with a full stop")};
+
+    const QString flag = ReadText(ini, QStringLiteral("RestDayScheduler")).toLower();
+    if (flag == QLatin1String("true") || flag == QLatin1String("1"))
+        s.RestDayScheduler = true;
+    else if (!flag.isEmpty() && flag != QLatin1String("false") && flag != QLatin1String("0"))
+        return SettingsError{QStringLiteral("RestDayScheduler"),
+                             QStringLiteral("must be true or false")};
+
+    for (auto [key, field] : std::initializer_list<std::pair<const char*, const QString*>>{
+             {"CityPortalUrl", &s.CityPortalUrl},
+             {"DistrictPortalUrl", &s.DistrictPortalUrl},
+             {"NewsPortalUrl", &s.NewsPortalUrl},
+             {"PortalServerUrl", &s.PortalServerUrl},
+         }) {
+        if (!IsWebAddress(*field))
+            return SettingsError{QLatin1String(key),
+                                 QStringLiteral("\"%1\" is not a web address").arg(*field)};
+    }
+    if (s.PortalServerUrl.endsWith(QLatin1Char('/')))
+        return SettingsError{QStringLiteral("PortalServerUrl"),
+                             QStringLiteral("must not end with a slash")};
+    if (QUrl(s.PortalServerUrl).host() != s.PortalServerFragment &&
+        !QUrl(s.PortalServerUrl).host().contains(s.PortalServerFragment))
+        return SettingsError{QStringLiteral("PortalServerUrl"),
+                             QStringLiteral("must be on the host PortalServerFragment names")};
+
+    // Every address the kiosk itself loads into the web window must pass its own policy.
+    const LinkPolicy policy(s);
+    for (auto [key, field] : std::initializer_list<std::pair<const char*, QString>>{
+             {"CityPortalUrl", s.CityPortalUrl},
+             {"DistrictPortalUrl", s.DistrictPortalUrl},
+             {"NewsPortalUrl", s.NewsPortalUrl},
+             {"PortalServerUrl", s.PortalServerUrl},
+             {"ContentDir", QUrl::fromLocalFile(s.BlankPage()).toString()},
+         }) {
+        if (!policy.AllowsNavigation(field))
+            return SettingsError{
+                QLatin1String(key),
+                QStringLiteral("\"%1\" would be refused by the web window's allow-list").arg(field)};
+    }
+
+    for (auto [key, field] : std::initializer_list<std::pair<const char*, const QString*>>{
+             {"ShutdownCode", &s.ShutdownCode},
+             {"ServiceExitCode", &s.ServiceExitCode},
+             {"ExitCode", &s.ExitCode},
+             {"ShellCode", &s.ShellCode},
+         }) {
+        if (!field->isEmpty() && !IsHashString(*field))
+            return SettingsError{
+                QLatin1String(key),
+                QStringLiteral("holds a code in the clear; store the hash that kiosk-passcode "
+                               "prints instead")};
+    }
+    for (auto [key, field] : std::initializer_list<std::pair<const char*, const QString*>>{
+             {"ShutdownCommand", &s.ShutdownCommand}, {"ShellCommand", &s.ShellCommand}}) {
+        if (field->trimmed().isEmpty())
+            return SettingsError{QLatin1String(key), QStringLiteral("must not be empty")};
+    }
+    return s;
+}

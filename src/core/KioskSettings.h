@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <variant>
+
+// Everything that depends on the deployment, read once at start from one INI file and never
+// changed while the kiosk runs.
+struct KioskSettings {
+    // Directory of the local pages, the blank page and the glyph bitmaps; made the working
+    // directory at start.
+    QString ContentDir;
+
+    // Web addresses.
+    QString CityPortalUrl;
+    QString DistrictPortalUrl;
+    QString NewsPortalUrl;
+    QString PortalServerUrl; // scheme + PortalServerFragment, no trailing slash
+
+    // Allow-list fragments of the web window.
+    QStringList RegionFragments; // exactly three, each "." + a lower-case label
+    QString GovSuffix;
+    QString CityDomainFragment;
+    QString PortalServerFragment;
+    QString WeatherPathFragment;
+
+    // Telephone texts shown to visitors.
+    QString SupportPhone;
+    QString SupportPhone2;
+
+    // Operator codes, as Argon2id hash strings; an empty string matches nothing.
+    QString ExitCode;
+    QString ShutdownCode;
+    QString ServiceExitCode;
+    QString ShellCode;
+
+    // Command lines started (without a shell) by the shutdown and shell codes.
+    QString ShutdownCommand;
+    QString ShellCommand;
+
+    // Off unless a deployment asks for it: the weekend countdown of the main menu.
+    bool RestDayScheduler = false;
+
+    // A local page: ContentDir joined with its file name.
+    QString LocalPage(const QString& fileName) const;
+    // The kiosk's blank page.
+    QString BlankPage() const { return LocalPage(QStringLiteral("blank.html")); }
+};
+
+// Why settings could not be used: the offending key and a message for the deployer.
+struct SettingsError {
+    QString key;
+    QString message;
+    QString Text() const; // one line: "kiosk.ini: <key>: <message>"
+};
+
+using SettingsResult = std::variant<KioskSettings, SettingsError>;
+
+// Built-in defaults of the three documented operator codes, as hash strings.
+namespace DefaultCodeHashes {
+extern const char* const ShutdownCode;    // of "4415241"
+extern const char* const ServiceExitCode; // of "5142254"
+extern const char* const ShellCode;       // of "1445412"
+} // namespace DefaultCodeHashes
+
+// Reads and checks the settings file at `path`. Every invariant the rest of the kiosk relies on
+// is checked here so that a bad deployment stops at once with a message naming the key.
+SettingsResult LoadKioskSettings(const QString& path);
+
+// Where the settings file is: $KIOSK_SETTINGS, else kiosk.ini beside the executable.
+QString SettingsFilePath(const QString& executableDir);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "KioskSettings.h"
+
+#include <QString>
+
+// The allow-list of the web window. Stateless: each test reads only the address and the
+// settings. Fragments are matched where they belong in the address (host, scheme, path), by
+// case-sensitive containment.
+class LinkPolicy {
+public:
+    explicit LinkPolicy(const KioskSettings& settings);
+
+    // Clauses 1 to 6: region label + government suffix, city domain, portal server, script
+    // address, weather page, blank page.
+    bool AllowsNavigation(const QString& address) const;
+    // Clauses 1 to 4 only.
+    bool AllowsNewWindow(const QString& address) const;
+
+private:
+    const KioskSettings& settings_;
+};

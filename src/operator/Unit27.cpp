@@ -1,0 +1,9 @@
+#include "Unit27.h"
+
+TForm27* Form27 = nullptr;
+
+TForm27::TForm27(Platform& platform)
+    : KioskForm(platform, QStringLiteral("Form27"), Placement::Centred, QSize(188, 64),
+                Visibility::Hidden) {
+    setupUi(this);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+// Virtual key codes of the keys the side panels inject.
+enum class VirtualKey { PageUp = 0x21, PageDown = 0x22, Up = 0x26, Down = 0x28 };
+
+enum class PointerButton { Left, Middle };
+
+// What the kiosk needs of the desktop and of the application object. Results are for the
+// operator log only; callers go on whatever happens.
+class DesktopServices {
+public:
+    virtual ~DesktopServices() = default;
+
+    // Sets the primary output to a mode of this size. Returns false (and changes nothing) when
+    // the display or its modes cannot be read or no such mode exists.
+    virtual bool SetDisplayResolution(int width, int height) = 0;
+    // Current size of the primary display in pixels.
+    virtual QSize ScreenSize() = 0;
+    // One key-down to the widget holding the keyboard focus; no key is left held down.
+    virtual void SendKeyDown(VirtualKey key) = 0;
+    // A press and a release at the pointer's current position.
+    virtual void ClickAtPointer(PointerButton button) = 0;
+    virtual QPoint GetPointerPos() = 0;
+    virtual void SetPointerPos(QPoint pos) = 0;
+    // Starts a command line without a shell; returns at once.
+    virtual void RunCommand(const QString& commandLine) = 0;
+    // Modal notice above the kiosk's windows, application title as caption, one OK button.
+    virtual void ShowNotice(const QString& text) = 0;
+    virtual void SetWorkingDirectory(const QString& path) = 0;
+    virtual QString ModuleFileName() = 0;
+
+    // The application object's default exception box: the message (full stop added) under the
+    // application title, error icon, one OK button.
+    virtual void ShowExceptionBox(const QString& message) = 0;
+    // Asks the application to terminate; takes effect once the current handler has returned.
+    virtual void Terminate() = 0;
+};

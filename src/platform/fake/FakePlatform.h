@@ -1,0 +1,112 @@
+#pragma once
+
+#include "Platform.h"
+
+#include <QPoint>
+#include <QSize>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+class QWidget;
+
+// One ordered record of everything the windows asked of the platform, shared by the fake
+// desktop and every fake browser, so a test reads the visit in the order it happened.
+struct FakeLog {
+    QStringList entries;
+    void Add(const QString& entry) { entries << entry; }
+    void Clear() { entries.clear(); }
+};
+
+class FakeDesktopServices : public DesktopServices {
+public:
+    explicit FakeDesktopServices(FakeLog& log) : log_(log) {}
+
+    bool SetDisplayResolution(int width, int height) override;
+    QSize ScreenSize() override;
+    void SendKeyDown(VirtualKey key) override;
+    void ClickAtPointer(PointerButton button) override;
+    QPoint GetPointerPos() override;
+    void SetPointerPos(QPoint pos) override;
+    void RunCommand(const QString& commandLine) override;
+    void ShowNotice(const QString& text) override;
+    void SetWorkingDirectory(const QString& path) override;
+    QString ModuleFileName() override;
+    void ShowExceptionBox(const QString& message) override;
+    void Terminate() override;
+
+    // What the fake answers and how it behaves.
+    QSize screenSize{1280, 1024};
+    bool displayModeReadable = true; // false: SetDisplayResolution changes nothing
+    QPoint pointer{500, 400};
+    QString moduleFileName = QStringLiteral("/opt/kiosk/kiosk");
+    // Names the window in front when a click is injected ("" when unknown); set by fixtures.
+    std::function<QString()> frontWindow;
+    // Runs inside ShowNotice, while the notice would be on screen (a nested loop in real life).
+    std::function<void()> whileNoticeShown;
+    // Name of a call ("SetWorkingDirectory", "SetDisplayResolution", ...) that throws.
+    QString throwFrom;
+
+    int keyDowns = 0;
+
+private:
+    void MaybeThrow(const char* call);
+    FakeLog& log_;
+};
+
+class FakeBrowserControl : public BrowserControl {
+public:
+    FakeBrowserControl(FakeLog& log, QWidget* site);
+    ~FakeBrowserControl() override;
+
+    void Navigate(const QString& address) override;
+    void GoBack() override;
+    QWidget* Widget() override;
+
+    // Raise the control's events as the engine would; return the handler's Cancel.
+    bool RaiseBeforeNavigate2(const QString& address);
+    bool RaiseNewWindow2();
+    void RaiseStatusTextChange(const QString& text);
+    void RaiseDocumentComplete();
+
+    QString WindowName() const;
+    QStringList navigated; // addresses handed to Navigate, in order
+    int goBacks = 0;
+
+private:
+    FakeLog& log_;
+    QWidget* widget_;
+};
+
+class FakeBrowserFactory : public BrowserFactory {
+public:
+    explicit FakeBrowserFactory(FakeLog& log) : log_(log) {}
+    std::unique_ptr<BrowserControl> Create(QWidget* site) override;
+
+    // The control made for a window, by the window's name ("Form2"); null when none.
+    FakeBrowserControl* For(const QString& windowName) const;
+    std::vector<FakeBrowserControl*> all;
+
+private:
+    FakeLog& log_;
+};
+
+// A whole fake platform for a test fixture.
+struct FakePlatform {
+    explicit FakePlatform(const KioskSettings& settings)
+        : desktop(log), browsers(log), platform{desktop, browsers, settings} {}
+    FakeLog log;
+    FakeDesktopServices desktop;
+    FakeBrowserFactory browsers;
+    Platform platform;
+};
+
+// Raised by a fake call that a test told to fail.
+struct FakeFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+QString VirtualKeyName(VirtualKey key);

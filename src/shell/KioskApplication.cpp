@@ -1,0 +1,28 @@
+#include "KioskApplication.h"
+
+#include "DesktopServices.h"
+
+#include <cstdio>
+#include <exception>
+
+KioskApplication::KioskApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("kiosk"));
+    setApplicationDisplayName(QString::fromUtf16(ApplicationTitle));
+    setQuitOnLastWindowClosed(false);
+}
+
+bool KioskApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        if (desktop_)
+            desktop_->ShowExceptionBox(message);
+        else
+            std::fprintf(stderr, "kiosk: error: %s\n", qPrintable(message));
+    } catch (...) {
+        if (desktop_)
+            desktop_->ShowExceptionBox(QStringLiteral("Unknown error"));
+    }
+    return false;
+}

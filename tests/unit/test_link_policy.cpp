@@ -1,0 +1,257 @@
+#include "KioskSettings.h"
+#include "LinkPolicy.h"
+
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+
+KioskSettings Fixture() {
+    KioskSettings s;
+    s.ContentDir = QStringLiteral("/srv/kiosk/content");
+    s.CityPortalUrl = QStringLiteral("http://www.lanchuan.gov.cn/xzql/");
+    s.DistrictPortalUrl = QStringLiteral("http://www.songlin.gov.cn/xzql/index.htm");
+    s.NewsPortalUrl = QStringLiteral("http://news.lanchuan.cn/");
+    s.PortalServerUrl = QStringLiteral("http://10.12.8.20");
+    s.RegionFragments = {QStringLiteral(".lanchuan"), QStringLiteral(".songlin"),
+                         QStringLiteral(".minjiang")};
+    s.GovSuffix = QStringLiteral(".gov.cn");
+    s.CityDomainFragment = QStringLiteral("lanchuan.cn");
+    s.PortalServerFragment = QStringLiteral("10.12.8.20");
+    s.WeatherPathFragment = QStringLiteral("weather/59134");
+    return s;
+}
+
+} // namespace
+
+class TestLinkPolicy : public QObject {
+    Q_OBJECT
+
+public:
+    // Both tests at once: where an address may go in place, and whether it may stand in for a
+    // new window.
+    enum class Verdict { Refused, NavigationOnly, Both, NewWindowOnly };
+    Q_ENUM(Verdict)
+
+private:
+    const KioskSettings settings_ = Fixture();
+    const LinkPolicy policy_{settings_};
+
+    Verdict Judge(const QString& address) const {
+        const bool navigation = policy_.AllowsNavigation(address);
+        const bool newWindow = policy_.AllowsNewWindow(address);
+        if (navigation && newWindow)
+            return Verdict::Both;
+        if (navigation)
+            return Verdict::NavigationOnly;
+        if (newWindow)
+            return Verdict::NewWindowOnly; // never right: the new-window test is the narrower
+        return Verdict::Refused;
+    }
+
+    static void Columns() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<Verdict>("expected");
+    }
+
+    void Check() const {
+        QFETCH(QString, address);
+        QFETCH(Verdict, expected);
+        QCOMPARE(Judge(address), expected);
+    }
+
+private slots:
+    void eachClauseAlone_data();
+    void eachClauseAlone() { Check(); }
+    void regionLabelThenSuffix_data();
+    void regionLabelThenSuffix() { Check(); }
+    void fragmentsCountOnlyWhereTheyBelong_data();
+    void fragmentsCountOnlyWhereTheyBelong() { Check(); }
+    void scriptAddresses_data();
+    void scriptAddresses() { Check(); }
+    void localFiles_data();
+    void localFiles() { Check(); }
+    void emptyAndBuiltInPages_data();
+    void emptyAndBuiltInPages() { Check(); }
+    void kioskOwnAddressesPass();
+    void emptyFragmentsMatchNothing();
+};
+
+void TestLinkPolicy::eachClauseAlone_data() {
+    Columns();
+    QTest::newRow("first region label + suffix")
+        << QStringLiteral("http://www.lanchuan.gov.cn/index.htm") << Verdict::Both;
+    QTest::newRow("second region label + suffix")
+        << QStringLiteral("http://www.songlin.gov.cn/") << Verdict::Both;
+    QTest::newRow("third region label + suffix, https, query")
+        << QStringLiteral("https://zw.minjiang.gov.cn/a/b.asp?c=1&d=2") << Verdict::Both;
+    QTest::newRow("city domain") << QStringLiteral("http://news.lanchuan.cn/2006/03/a.htm")
+                                 << Verdict::Both;
+    QTest::newRow("portal server")
+        << QStringLiteral("http://10.12.8.20/portal/list.asp?p=2") << Verdict::Both;
+    QTest::newRow("portal server with a port")
+        << QStringLiteral("http://10.12.8.20:8080/a.htm") << Verdict::Both;
+    QTest::newRow("script address") << QStringLiteral("javascript:void(0)") << Verdict::Both;
+    QTest::newRow("weather page") << QStringLiteral(
+                                         "http://www.weather.example/weather/59134.shtml")
+                                  << Verdict::NavigationOnly;
+    QTest::newRow("weather page, https")
+        << QStringLiteral("https://m.weather.example/mweather/59134/") << Verdict::NavigationOnly;
+    QTest::newRow("blank page as file address")
+        << QStringLiteral("file:///srv/kiosk/content/blank.html") << Verdict::NavigationOnly;
+    QTest::newRow("blank page as local path")
+        << QStringLiteral("/srv/kiosk/content/blank.html") << Verdict::NavigationOnly;
+    QTest::newRow("unrelated site")
+        << QStringLiteral("http://www.example.com/") << Verdict::Refused;
+}
+
+void TestLinkPolicy::regionLabelThenSuffix_data() {
+    Columns();
+    QTest::newRow("label without suffix")
+        << QStringLiteral("http://www.lanchuan.com/") << Verdict::Refused;
+    QTest::newRow("suffix without label")
+        << QStringLiteral("http://www.beijing.gov.cn/") << Verdict::Refused;
+    // Clause 1 fails (no label), clause 5 still holds: loads in place, but never as a new window.
+    QTest::newRow("suffix without label, weather path")
+        << QStringLiteral("http://www.beijing.gov.cn/weather/59134.htm") << Verdict::NavigationOnly;
+    // Clause 1 fails (no label: "lanchuan" here has no full stop before it), clause 2 holds.
+    QTest::newRow("suffix without label, city domain")
+        << QStringLiteral("http://www.gov.cnlanchuan.cn/") << Verdict::Both;
+    QTest::newRow("label without suffix, weather path")
+        << QStringLiteral("http://www.songlin.org/weather/59134") << Verdict::NavigationOnly;
+    QTest::newRow("label in host, suffix only in path")
+        << QStringLiteral("http://www.lanchuan.example/.gov.cn/") << Verdict::Refused;
+    QTest::newRow("suffix in host, label only in query")
+        << QStringLiteral("http://www.beijing.gov.cn/?from=.lanchuan") << Verdict::Refused;
+    // Containment: a label that only begins a longer domain label still counts.
+    QTest::newRow("label begins a longer label")
+        << QStringLiteral("http://www.lanchuanxian.gov.cn/") << Verdict::Both;
+    QTest::newRow("later label only")
+        << QStringLiteral("http://gs.minjiangqu.gov.cn/a.htm") << Verdict::Both;
+    // Hosts arrive lower-cased from the engine and from QUrl alike.
+    QTest::newRow("host written in capitals")
+        << QStringLiteral("HTTP://WWW.LANCHUAN.GOV.CN/") << Verdict::Both;
+}
+
+void TestLinkPolicy::fragmentsCountOnlyWhereTheyBelong_data() {
+    Columns();
+    QTest::newRow("label + suffix in query")
+        << QStringLiteral("http://evil.example/?q=.lanchuan.gov.cn") << Verdict::Refused;
+    QTest::newRow("city domain in query")
+        << QStringLiteral("http://evil.example/search?site=lanchuan.cn") << Verdict::Refused;
+    QTest::newRow("portal server in query")
+        << QStringLiteral("http://evil.example/go?to=http://10.12.8.20/") << Verdict::Refused;
+    QTest::newRow("label + suffix after the hash sign")
+        << QStringLiteral("http://evil.example/#www.lanchuan.gov.cn") << Verdict::Refused;
+    QTest::newRow("every host fragment in the path")
+        << QStringLiteral("http://evil.example/www.lanchuan.gov.cn/lanchuan.cn/10.12.8.20/")
+        << Verdict::Refused;
+    QTest::newRow("label + suffix as userinfo")
+        << QStringLiteral("http://www.lanchuan.gov.cn@evil.example/") << Verdict::Refused;
+    QTest::newRow("portal server as userinfo with password")
+        << QStringLiteral("http://10.12.8.20:80@evil.example/") << Verdict::Refused;
+    // The engine would read the host before the backslash; QUrl reads it after the "@". Either
+    // way the address is refused here, and the engine never reports such a form.
+    QTest::newRow("userinfo after a backslash")
+        << QStringLiteral("http://www.lanchuan.gov.cn\\@evil.example/") << Verdict::Refused;
+    // Accepted by design: fragments are matched by containment inside the host, so a host that
+    // merely begins with an allowed name, or an address that extends the portal server's, passes.
+    QTest::newRow("allowed name followed by another domain")
+        << QStringLiteral("http://www.lanchuan.gov.cn.evil.example/") << Verdict::Both;
+    QTest::newRow("portal address as part of a longer address")
+        << QStringLiteral("http://10.12.8.200/") << Verdict::Both;
+    QTest::newRow("weather fragment in query")
+        << QStringLiteral("http://evil.example/?p=weather/59134") << Verdict::Refused;
+    QTest::newRow("weather fragment in host")
+        << QStringLiteral("http://weather.example/59134") << Verdict::Refused;
+    QTest::newRow("blank page name on a web site")
+        << QStringLiteral("http://evil.example/blank.html") << Verdict::Refused;
+    QTest::newRow("data address naming allowed sites")
+        << QStringLiteral("data:text/html,<a href=http://www.lanchuan.gov.cn/>weather/59134</a>")
+        << Verdict::Refused;
+}
+
+void TestLinkPolicy::scriptAddresses_data() {
+    Columns();
+    QTest::newRow("popWin link") << QStringLiteral("javascript:popWin('/a.htm')") << Verdict::Both;
+    QTest::newRow("window close") << QStringLiteral("javascript:window.close()") << Verdict::Both;
+    QTest::newRow("window close, no brackets")
+        << QStringLiteral("javascript:window.close") << Verdict::Both;
+    QTest::newRow("capitalised scheme")
+        << QStringLiteral("JavaScript:alert(1)") << Verdict::Refused;
+    QTest::newRow("scheme in capitals") << QStringLiteral("JAVASCRIPT:void(0)") << Verdict::Refused;
+    QTest::newRow("word in the path")
+        << QStringLiteral("http://evil.example/javascript:alert(1)") << Verdict::Refused;
+    QTest::newRow("word in the host")
+        << QStringLiteral("http://javascript.example/") << Verdict::Refused;
+    QTest::newRow("inside a data address")
+        << QStringLiteral("data:text/html,javascript:alert(1)") << Verdict::Refused;
+    QTest::newRow("scheme without colon") << QStringLiteral("javascriptx") << Verdict::Refused;
+}
+
+void TestLinkPolicy::localFiles_data() {
+    Columns();
+    QTest::newRow("system file") << QStringLiteral("file:///etc/passwd") << Verdict::Refused;
+    QTest::newRow("system file, name in query")
+        << QStringLiteral("file:///etc/passwd?blank.html") << Verdict::Refused;
+    QTest::newRow("system file, name after hash")
+        << QStringLiteral("file:///etc/passwd#blank.html") << Verdict::Refused;
+    QTest::newRow("dot segments out of the blank page")
+        << QStringLiteral("file:///srv/kiosk/content/blank.html/../../../../etc/passwd")
+        << Verdict::Refused;
+    QTest::newRow("encoded dot segments")
+        << QStringLiteral("file:///srv/kiosk/content/blank.html/%2E%2E/%2E%2E/x.htm")
+        << Verdict::Refused;
+    QTest::newRow("local path with dot segments")
+        << QStringLiteral("/srv/kiosk/content/blank.html/../passwd") << Verdict::Refused;
+    QTest::newRow("file on a remote host")
+        << QStringLiteral("file://evil.example/share/blank.html") << Verdict::Refused;
+    QTest::newRow("network-path reference")
+        << QStringLiteral("//evil.example/blank.html") << Verdict::Refused;
+    QTest::newRow("file on localhost")
+        << QStringLiteral("file://localhost/srv/kiosk/content/blank.html")
+        << Verdict::NavigationOnly;
+    // The name, not the directory, decides: any local file whose path holds it passes.
+    QTest::newRow("blank page elsewhere")
+        << QStringLiteral("file:///tmp/blank.html") << Verdict::NavigationOnly;
+    QTest::newRow("local page of the content directory")
+        << QStringLiteral("file:///srv/kiosk/content/dwjj.htm") << Verdict::Refused;
+    QTest::newRow("weather path on a local file")
+        << QStringLiteral("file:///srv/kiosk/content/weather/59134.htm") << Verdict::Refused;
+}
+
+void TestLinkPolicy::emptyAndBuiltInPages_data() {
+    Columns();
+    QTest::newRow("empty") << QString() << Verdict::Refused;
+    QTest::newRow("about:blank") << QStringLiteral("about:blank") << Verdict::Refused;
+    QTest::newRow("about:blank.html") << QStringLiteral("about:blank.html") << Verdict::Refused;
+    QTest::newRow("blank page name alone") << QStringLiteral("blank.html") << Verdict::Refused;
+}
+
+void TestLinkPolicy::kioskOwnAddressesPass() {
+    for (const QString& address :
+         {settings_.CityPortalUrl, settings_.DistrictPortalUrl, settings_.NewsPortalUrl,
+          settings_.PortalServerUrl, settings_.PortalServerUrl + QStringLiteral("/a/b.htm"),
+          settings_.BlankPage(), QUrl::fromLocalFile(settings_.BlankPage()).toString()})
+        QVERIFY2(policy_.AllowsNavigation(address), qPrintable(address));
+}
+
+void TestLinkPolicy::emptyFragmentsMatchNothing() {
+    // An empty fragment must not make every address contain it.
+    KioskSettings settings = Fixture();
+    settings.RegionFragments = {QString(), QString(), QString()};
+    settings.GovSuffix.clear();
+    settings.CityDomainFragment.clear();
+    settings.PortalServerFragment.clear();
+    settings.WeatherPathFragment.clear();
+    const LinkPolicy policy(settings);
+    for (const QString& address :
+         {QStringLiteral("http://www.example.com/"), QStringLiteral("http://www.lanchuan.gov.cn/"),
+          QStringLiteral("http://10.12.8.20/weather/59134")}) {
+        QVERIFY2(!policy.AllowsNavigation(address), qPrintable(address));
+        QVERIFY2(!policy.AllowsNewWindow(address), qPrintable(address));
+    }
+}
+
+QTEST_APPLESS_MAIN(TestLinkPolicy)
+#include "test_link_policy.moc"

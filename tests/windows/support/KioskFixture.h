@@ -1,0 +1,34 @@
+#pragma once
+
+#include "FakePlatform.h"
+#include "KioskSettings.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Settings of a test deployment: plausible sites, a content directory in a temporary folder.
+KioskSettings TestSettings(const QString& contentDir);
+
+// The whole kiosk on the fake platform: settings, fakes, and (after Start) the nine windows.
+// Destroys the windows before the fakes.
+class KioskFixture {
+public:
+    KioskFixture();
+    ~KioskFixture();
+
+    // Creates the window set as the kiosk does at start and brings Form1 in front.
+    // Returns what CreateWindowSet returned.
+    bool Start();
+    void Stop();
+
+    QString FrontName() const; // objectName of the window in front, "" when none
+    FakeBrowserControl* Browser(const QString& windowName) const {
+        return fake->browsers.For(windowName);
+    }
+    QStringList& Log() { return fake->log.entries; }
+
+    QTemporaryDir content;
+    KioskSettings settings;
+    std::unique_ptr<FakePlatform> fake;
+};
