@@ -1,5 +1,7 @@
 #include "Unit2.h"
 
+#include "Unit26.h"
+
 TForm2* Form2 = nullptr;
 
 namespace Unit2 {
@@ -11,4 +13,11 @@ TForm2::TForm2(Platform& platform)
                 Visibility::Shown) {
     setupUi(this);
     CppWebBrowser1 = platform.browsers.Create(CppWebBrowser1Site);
+    ConnectBrowserEvents();
+}
+
+void TForm2::SpeedButton9Click() {
+    Form26->EnteredCode.clear();
+    Form26->Label1->setText(QString());
+    Form26->ShowInFront();
 }

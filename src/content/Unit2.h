@@ -14,11 +14,28 @@ public:
     explicit TForm2(Platform& platform);
 
     std::unique_ptr<BrowserControl> CppWebBrowser1;
+
+    // Opens the exit keypad in front of this window.
+    void SpeedButton9Click();
+
+    // Browser events (link policy and new-window redirection).
+    void CppWebBrowser1BeforeNavigate2(const QString& URL, bool& Cancel);
+    void CppWebBrowser1NewWindow2(bool& Cancel);
+    void CppWebBrowser1StatusTextChange(const QString& Text);
+    void CppWebBrowser1DocumentComplete();
+
+private:
+    // Connects the four browser events to their handlers.
+    void ConnectBrowserEvents();
 };
 
 namespace Unit2 {
 // The address of the window's latest own navigation.
 extern QString NavigateTarget;
+// The address under test by the link policy.
+extern QString PendingUrl;
+// The last status text the browser reported.
+extern QString HoverUrl;
 } // namespace Unit2
 
 extern TForm2* Form2;

@@ -11,9 +11,9 @@ struct PasscodeCost {
     std::size_t memLimit;        // bytes
 };
 
-// About 60 ms per verification on a two-core kiosk computer, so that a confirmation that checks
+// About 50 ms per verification on an idle two-core computer, so that a confirmation that checks
 // all four codes stays well under half a second (bench/passcode measures it).
-inline constexpr PasscodeCost KioskPasscodeCost{6, std::size_t{32} * 1024 * 1024};
+inline constexpr PasscodeCost KioskPasscodeCost{5, std::size_t{32} * 1024 * 1024};
 
 // The least libsodium accepts: for test fixtures only, where the cost would only slow the run.
 inline constexpr PasscodeCost MinimalPasscodeCost{1, 8192};
