@@ -27,6 +27,9 @@ KioskForm::KioskForm(Platform& platform, const QString& name, Placement placemen
       platform_(platform), placement_(placement), clientSize_(clientSize),
       visibility_(visibility) {
     setObjectName(name);
+    // Never shown (no title bar); lets an operator's tools and the end-to-end tests tell the
+    // windows apart.
+    setWindowTitle(name);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setProperty("kioskMaximized", placement == Placement::Maximized);
     if (placement == Placement::Centred)

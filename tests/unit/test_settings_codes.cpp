@@ -50,10 +50,11 @@ QString Field(const KioskSettings& s, const QString& key) {
     return QStringLiteral("(no such key)");
 }
 
-// Real hash strings, chosen for the characters an INI reader might mangle: '$', '=', ',', '+'
-// and '/'.
+// Hash strings as the loader will meet them, with every character an INI reader might mangle:
+// '$', '=', ',', '+' and '/'. The cheap one is of "23".
+const QString CheapHash = QStringLiteral("$argon2id$v=19$m=8,t=1,p=1$X/YYpvBHwMK5vJS+AGw4lQ$"
+                                         "C01btxuQdW5Ge17Ox7bPl6kSkVtZ6JZ7hpzFBPWBIek");
 const QString ServiceExitHash = QLatin1String(DefaultCodeHashes::ServiceExitCode);
-const QString ShellHash = QLatin1String(DefaultCodeHashes::ShellCode);
 
 } // namespace
 
@@ -71,13 +72,11 @@ private slots:
         QTest::addColumn<QString>("lines");
         QTest::addColumn<QString>("expected");
 
-        QVERIFY(ServiceExitHash.contains(u'+') && ShellHash.contains(u'/') &&
-                ShellHash.contains(u'+'));
-        const QString cheap = HashPasscode(QStringLiteral("23"), MinimalPasscodeCost);
+        const QString fresh = HashPasscode(QStringLiteral("23"), MinimalPasscodeCost);
         const std::pair<const char*, QString> hashes[] = {
-            {"default shell hash", ShellHash},
+            {"cheap hash", CheapHash},
             {"default service exit hash", ServiceExitHash},
-            {"fresh hash", cheap},
+            {"fresh hash", fresh},
         };
         for (const char* key : {"ExitCode", "ShutdownCode", "ServiceExitCode", "ShellCode"}) {
             for (const auto& [label, hash] : hashes) {
@@ -88,13 +87,13 @@ private slots:
             }
         }
         QTest::newRow("blanks around the equals sign, quoted")
-            << "ExitCode" << QStringLiteral("ExitCode = \"%1\"\n").arg(ShellHash) << ShellHash;
+            << "ExitCode" << QStringLiteral("ExitCode = \"%1\"\n").arg(CheapHash) << CheapHash;
         QTest::newRow("blanks around the equals sign, unquoted")
-            << "ExitCode" << QStringLiteral("ExitCode = %1\n").arg(ShellHash) << ShellHash;
+            << "ExitCode" << QStringLiteral("ExitCode = %1\n").arg(CheapHash) << CheapHash;
         QTest::newRow("in the [General] section")
-            << "ShellCode" << QStringLiteral("[General]\nShellCode=%1\n").arg(cheap) << cheap;
+            << "ShellCode" << QStringLiteral("[General]\nShellCode=%1\n").arg(fresh) << fresh;
         QTest::newRow("CR LF line ends")
-            << "ExitCode" << QStringLiteral("ExitCode=%1\r\n").arg(ShellHash) << ShellHash;
+            << "ExitCode" << QStringLiteral("ExitCode=%1\r\n").arg(CheapHash) << CheapHash;
     }
 
     void hashRoundTrips() {

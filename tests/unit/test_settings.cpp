@@ -1,0 +1,159 @@
+// The settings file: what a valid deployment reads as, and every invariant that stops the start.
+#include "KioskSettings.h"
+#include "LinkPolicy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A valid deployment, one "Key=value" line each; a test row replaces or removes lines.
+QMap<QString, QString> ValidIni() {
+    return {
+        {"ContentDir", "content"},
+        {"CityPortalUrl", "http://xzql.lanchuan.gov.cn/"},
+        {"DistrictPortalUrl", "http://xzql.songlin.gov.cn/xzql/index.htm"},
+        {"NewsPortalUrl", "http://www.lanchuan.cn/"},
+        {"PortalServerUrl", "http://10.12.8.20"},
+        {"RegionFragments", "\".lanchuan,.songlin,.minjiang\""},
+        {"GovSuffix", ".gov.cn"},
+        {"CityDomainFragment", "lanchuan.cn"},
+        {"PortalServerFragment", "10.12.8.20"},
+        {"WeatherPathFragment", "weather/59134"},
+        {"SupportPhone", "0591-8765432"},
+        {"SupportPhone2", "13905912345"},
+        {"ShutdownCommand", "systemctl poweroff"},
+        {"ShellCommand", "x-session-manager"},
+    };
+}
+
+QString WriteIni(const QTemporaryDir& dir, const QMap<QString, QString>& values) {
+    const QString path = dir.filePath(QStringLiteral("kiosk.ini"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    for (auto it = values.begin(); it != values.end(); ++it)
+        file.write((it.key() + QLatin1Char('=') + it.value() + QLatin1Char('\n')).toUtf8());
+    return path;
+}
+
+} // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void validDeploymentReadsAsWritten();
+    void invariantBroken_data();
+    void invariantBroken();
+    void missingFileNamesTheFile();
+    void settingsPathFromEnvironmentElseBesideExecutable();
+};
+
+void SettingsTest::validDeploymentReadsAsWritten() {
+    QTemporaryDir dir;
+    const SettingsResult result = LoadKioskSettings(WriteIni(dir, ValidIni()));
+    const auto* s = std::get_if<KioskSettings>(&result);
+    QVERIFY2(s, std::holds_alternative<SettingsError>(result)
+                    ? qPrintable(std::get<SettingsError>(result).Text())
+                    : "");
+    QCOMPARE(s->ContentDir, QDir(dir.path()).filePath(QStringLiteral("content")));
+    QCOMPARE(s->RegionFragments,
+             (QStringList{QStringLiteral(".lanchuan"), QStringLiteral(".songlin"),
+                          QStringLiteral(".minjiang")}));
+    QCOMPARE(s->PortalServerUrl, QStringLiteral("http://10.12.8.20"));
+    QCOMPARE(s->BlankPage(), QDir(dir.path()).filePath(QStringLiteral("content/blank.html")));
+    QCOMPARE(s->LocalPage(QStringLiteral("单位简介.htm")),
+             QDir(dir.path()).filePath(QStringLiteral("content/单位简介.htm")));
+    // Codes fall back to the built-in hashes; the exit code has none.
+    QCOMPARE(s->ShutdownCode, QLatin1String(DefaultCodeHashes::ShutdownCode));
+    QCOMPARE(s->ServiceExitCode, QLatin1String(DefaultCodeHashes::ServiceExitCode));
+    QCOMPARE(s->ShellCode, QLatin1String(DefaultCodeHashes::ShellCode));
+    QVERIFY(s->ExitCode.isEmpty());
+    QVERIFY(!s->RestDayScheduler);
+    // What the kiosk loads into the web window passes its own policy.
+    const LinkPolicy policy(*s);
+    for (const QString& address : {s->CityPortalUrl, s->DistrictPortalUrl, s->NewsPortalUrl,
+                                   s->PortalServerUrl})
+        QVERIFY2(policy.AllowsNavigation(address), qPrintable(address));
+}
+
+void SettingsTest::invariantBroken_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value"); // "<absent>" removes the line
+    QTest::addColumn<QString>("namedKey");
+
+    const QString absent = QStringLiteral("<absent>");
+    QTest::newRow("content dir missing") << "ContentDir" << absent << "ContentDir";
+    QTest::newRow("city portal missing") << "CityPortalUrl" << absent << "CityPortalUrl";
+    QTest::newRow("city portal empty") << "CityPortalUrl" << "" << "CityPortalUrl";
+    QTest::newRow("city portal malformed") << "CityPortalUrl" << "http//xzql.lanchuan.gov.cn"
+                                           << "CityPortalUrl";
+    QTest::newRow("city portal not web") << "CityPortalUrl" << "ftp://xzql.lanchuan.gov.cn/"
+                                         << "CityPortalUrl";
+    QTest::newRow("city portal refused by policy")
+        << "CityPortalUrl" << "http://www.example.com/?q=.lanchuan.gov.cn" << "CityPortalUrl";
+    QTest::newRow("district portal refused by policy")
+        << "DistrictPortalUrl" << "http://xzql.songlin.example.org/" << "DistrictPortalUrl";
+    QTest::newRow("news portal refused by policy")
+        << "NewsPortalUrl" << "http://news.example.org/lanchuan.cn" << "NewsPortalUrl";
+    QTest::newRow("portal server with slash")
+        << "PortalServerUrl" << "http://10.12.8.20/" << "PortalServerUrl";
+    QTest::newRow("portal server elsewhere")
+        << "PortalServerUrl" << "http://10.99.8.21" << "PortalServerUrl";
+    QTest::newRow("two region labels") << "RegionFragments" << "\".lanchuan,.songlin\""
+                                       << "RegionFragments";
+    QTest::newRow("region label without full stop")
+        << "RegionFragments" << "\"lanchuan,.songlin,.minjiang\"" << "RegionFragments";
+    QTest::newRow("region label in capitals")
+        << "RegionFragments" << "\".Lanchuan,.songlin,.minjiang\"" << "RegionFragments";
+    QTest::newRow("gov suffix without full stop") << "GovSuffix" << "gov.cn" << "GovSuffix";
+    QTest::newRow("gov suffix missing") << "GovSuffix" << absent << "GovSuffix";
+    QTest::newRow("support phone missing") << "SupportPhone" << absent << "SupportPhone";
+    QTest::newRow("weather fragment missing")
+        << "WeatherPathFragment" << absent << "WeatherPathFragment";
+    QTest::newRow("shutdown code in the clear") << "ShutdownCode" << "4415241" << "ShutdownCode";
+    QTest::newRow("exit code in the clear") << "ExitCode" << "12" << "ExitCode";
+    QTest::newRow("shell command empty") << "ShellCommand" << "" << "ShellCommand";
+    QTest::newRow("scheduler flag not a boolean")
+        << "RestDayScheduler" << "sometimes" << "RestDayScheduler";
+}
+
+void SettingsTest::invariantBroken() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, namedKey);
+    QMap<QString, QString> values = ValidIni();
+    if (value == QLatin1String("<absent>"))
+        values.remove(key);
+    else
+        values[key] = value;
+    QTemporaryDir dir;
+    const SettingsResult result = LoadKioskSettings(WriteIni(dir, values));
+    const auto* error = std::get_if<SettingsError>(&result);
+    QVERIFY2(error, "settings were accepted");
+    QCOMPARE(error->key, namedKey);
+    QVERIFY(error->Text().contains(namedKey));
+    QVERIFY(!error->message.isEmpty());
+}
+
+void SettingsTest::missingFileNamesTheFile() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nowhere.ini"));
+    const SettingsResult result = LoadKioskSettings(path);
+    const auto* error = std::get_if<SettingsError>(&result);
+    QVERIFY(error);
+    QVERIFY(error->Text().contains(path));
+}
+
+void SettingsTest::settingsPathFromEnvironmentElseBesideExecutable() {
+    qunsetenv("KIOSK_SETTINGS");
+    QCOMPARE(SettingsFilePath(QStringLiteral("/opt/kiosk")), QStringLiteral("/opt/kiosk/kiosk.ini"));
+    qputenv("KIOSK_SETTINGS", "/etc/kiosk/site.ini");
+    QCOMPARE(SettingsFilePath(QStringLiteral("/opt/kiosk")), QStringLiteral("/etc/kiosk/site.ini"));
+    qunsetenv("KIOSK_SETTINGS");
+}
+
+QTEST_APPLESS_MAIN(SettingsTest)
+#include "test_settings.moc"
