@@ -4,6 +4,7 @@
 #include "ui_Unit2.h"
 
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -14,9 +15,28 @@ public:
     explicit TForm2(Platform& platform);
 
     std::unique_ptr<BrowserControl> CppWebBrowser1;
+    QTimer* Timer1; // gives SpeedButton8 its resting glyph back
+    QTimer* Timer2; // repeats Page Up while SpeedButton2 is held
+    QTimer* Timer3; // repeats Page Down while SpeedButton3 is held
 
+    // Side panel.
+    void SpeedButton6Click(); // back
+    void SpeedButton1Click(); // home
+    void SpeedButton2MouseDown();
+    void SpeedButton2MouseUp();
+    void Timer2Timer();
+    void SpeedButton3MouseDown();
+    void SpeedButton3MouseUp();
+    void Timer3Timer();
+    void SpeedButton4Click(); // line up
+    void SpeedButton5Click(); // line down
+    void SpeedButton8Click(); // auto-scroll
+    void Timer1Timer();
     // Opens the exit keypad in front of this window.
     void SpeedButton9Click();
+
+    // Links bar: the city's news portal.
+    void SpeedButton12Click();
 
     // Browser events (link policy and new-window redirection).
     void CppWebBrowser1BeforeNavigate2(const QString& URL, bool& Cancel);

@@ -4,6 +4,7 @@
 #include "ui_Unit6.h"
 
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -14,6 +15,22 @@ public:
     explicit TForm6(Platform& platform);
 
     std::unique_ptr<BrowserControl> CppWebBrowser1;
+    QTimer* Timer1; // gives SpeedButton8 its resting glyph back
+    QTimer* Timer2; // repeats Page Up while SpeedButton2 is held
+    QTimer* Timer3; // repeats Page Down while SpeedButton3 is held
+
+    // Side panel.
+    void SpeedButton1Click(); // home
+    void SpeedButton2MouseDown();
+    void SpeedButton2MouseUp();
+    void Timer2Timer();
+    void SpeedButton3MouseDown();
+    void SpeedButton3MouseUp();
+    void Timer3Timer();
+    void SpeedButton4Click(); // line up
+    void SpeedButton5Click(); // line down
+    void SpeedButton8Click(); // auto-scroll
+    void Timer1Timer();
 };
 
 namespace Unit6 {

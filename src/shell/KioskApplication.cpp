@@ -7,7 +7,8 @@
 
 KioskApplication::KioskApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("kiosk"));
-    setApplicationDisplayName(QString::fromUtf16(ApplicationTitle));
+    // No display name: Qt would append it to every window title, which the windows use as
+    // their names.
     setQuitOnLastWindowClosed(false);
 }
 

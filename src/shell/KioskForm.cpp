@@ -1,5 +1,6 @@
 #include "KioskForm.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QPointer>
@@ -80,6 +81,28 @@ void KioskForm::hideEvent(QHideEvent* event) {
             RaiseAndActivate(front);
     }
     QWidget::hideEvent(event);
+}
+
+bool KioskForm::event(QEvent* event) {
+    // The engine's view turns its window into an OpenGL one the first time it renders, and
+    // the native window is made anew and mapped on top of the others. With no window manager
+    // nothing restores the order, so the kiosk does.
+    if (event->type() == QEvent::WinIdChange && isVisible())
+        Restack();
+    return QWidget::event(event);
+}
+
+void KioskForm::Restack() {
+    static bool pending = false;
+    if (pending)
+        return;
+    pending = true;
+    QTimer::singleShot(0, qApp, [] {
+        pending = false;
+        const QList<KioskForm*> order = StackingOrder();
+        for (KioskForm* form : order)
+            RaiseAndActivate(form);
+    });
 }
 
 QList<KioskForm*> KioskForm::StackingOrder() {

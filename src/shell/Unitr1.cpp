@@ -2,12 +2,30 @@
 
 #include "BannerAddress.h"
 #include "DateText.h"
+#include "DisplayMode.h"
 #include "KioskSettings.h"
+#include "OpenPage.h"
+#include "Unit2.h"
+#include "Unit4.h"
+#include "Unit5.h"
+#include "Unit6.h"
+#include "Unit9.h"
 
 #include <QCloseEvent>
 #include <QDate>
+#include <QTime>
 
 TForm1* Form1 = nullptr;
+
+namespace {
+// The scheduler's day ends here: any tick after it starts the shutdown command.
+constexpr QTime ClosingTime(17, 30, 0);
+constexpr int RestDayTickMs = 1000;
+constexpr int WorkdayTickMs = 60000;
+// A countdown at or above this has been cancelled for the rest of the run.
+constexpr std::int32_t CountdownCancelled = 100;
+constexpr std::int32_t CountdownShowNotice = 59;
+} // namespace
 
 TForm1::TForm1(Platform& platform)
     : KioskForm(platform, QStringLiteral("Form1"), Placement::Maximized, QSize(1024, 768),
@@ -15,7 +33,16 @@ TForm1::TForm1(Platform& platform)
     setupUi(this);
     CppWebBrowser1 = platform.browsers.Create(CppWebBrowser1Site);
     Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
+    Timer1->setInterval(RestDayTickMs);
+
+    connect(SpeedButton1, &SpeedButton::Click, this, &TForm1::SpeedButton1Click);
+    connect(SpeedButton3, &SpeedButton::Click, this, &TForm1::SpeedButton3Click);
+    connect(SpeedButton5, &SpeedButton::Click, this, &TForm1::SpeedButton5Click);
+    connect(SpeedButton6, &SpeedButton::Click, this, &TForm1::SpeedButton6Click);
+    connect(SpeedButton7, &SpeedButton::Click, this, &TForm1::SpeedButton7Click);
+    connect(SpeedButton8, &SpeedButton::Click, this, &TForm1::SpeedButton8Click);
+    connect(SpeedButton9, &SpeedButton::Click, this, &TForm1::SpeedButton9Click);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
     // Constructor body: the content directory becomes the working directory, then the banner
     // beside the executable is requested.
@@ -26,6 +53,66 @@ TForm1::TForm1(Platform& platform)
 
 void TForm1::FormCreate() {
     Label5->setText(DateLabelText(QDate::currentDate()));
+    // The weekend shutdown runs only where a deployment asks for it.
+    if (platform_.settings.RestDayScheduler)
+        Timer1->start();
+}
+
+void TForm1::SpeedButton1Click() {
+    OpenPage(Form6, platform_.settings.LocalPage(QStringLiteral("单位简介.htm")));
+}
+
+void TForm1::SpeedButton8Click() {
+    OpenPage(Form6, platform_.settings.LocalPage(QStringLiteral("部门职能.htm")));
+}
+
+void TForm1::SpeedButton5Click() {
+    OpenPage(Form2, platform_.settings.CityPortalUrl);
+}
+
+void TForm1::SpeedButton6Click() {
+    OpenPage(Form2, platform_.settings.DistrictPortalUrl);
+}
+
+void TForm1::SpeedButton3Click() {
+    Form5->ShowInFront();
+}
+
+void TForm1::SpeedButton7Click() {
+    Form4->ShowInFront();
+}
+
+void TForm1::SpeedButton9Click() {
+    RestoreDisplayMode();
+    close();
+}
+
+void TForm1::Timer1Timer() {
+    RestDayTick(QDateTime::currentDateTime());
+}
+
+void TForm1::RestDayTick(const QDateTime& now) {
+    // Keeps the date current for a kiosk that runs past midnight.
+    Label5->setText(DateLabelText(now.date()));
+
+    const int weekday = now.date().dayOfWeek();
+    if (weekday == Qt::Saturday || weekday == Qt::Sunday) {
+        if (Countdown < CountdownCancelled) {
+            --Countdown;
+            Form9->Label2->setText(
+                (Countdown < 10 ? QStringLiteral("00:00:0") : QStringLiteral("00:00:")) +
+                QString::number(Countdown));
+            if (Countdown == CountdownShowNotice)
+                Form9->ShowInFront();
+            if (Countdown == 0)
+                platform_.desktop.RunCommand(platform_.settings.ShutdownCommand);
+        }
+    } else {
+        Timer1->setInterval(WorkdayTickMs);
+    }
+
+    if (now.time() > ClosingTime)
+        platform_.desktop.RunCommand(platform_.settings.ShutdownCommand);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

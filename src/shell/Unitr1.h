@@ -3,6 +3,7 @@
 #include "KioskForm.h"
 #include "ui_Unitr1.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 #include <cstdint>
@@ -14,6 +15,20 @@ class TForm1 : public KioskForm, public Ui::TForm1 {
 public:
     explicit TForm1(Platform& platform);
     void FormCreate() override;
+
+    // Touch actions of the six destinations and of the exit button.
+    void SpeedButton1Click();
+    void SpeedButton3Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+    void SpeedButton9Click();
+
+    // The rest-day scheduler: one tick at the current time, and the tick itself at a given
+    // moment.
+    void Timer1Timer();
+    void RestDayTick(const QDateTime& now);
 
     std::unique_ptr<BrowserControl> CppWebBrowser1;
     QTimer* Timer1;

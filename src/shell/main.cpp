@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     if (const auto* error = std::get_if<SettingsError>(&loaded)) {
         const QString text = error->Text();
         std::fprintf(stderr, "kiosk: %s\n", qPrintable(text));
-        QMessageBox box(QMessageBox::Critical, app.applicationDisplayName(), text,
+        QMessageBox box(QMessageBox::Critical, QString::fromUtf16(ApplicationTitle), text,
                         QMessageBox::Ok);
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
         if (!qEnvironmentVariableIsSet("KIOSK_NO_ERROR_BOX"))
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     }
     const KioskSettings& settings = std::get<KioskSettings>(loaded);
 
-    X11DesktopServices desktop(app.applicationDisplayName());
+    X11DesktopServices desktop(QString::fromUtf16(ApplicationTitle));
     WebEngineBrowserFactory browsers;
     Platform platform{desktop, browsers, settings};
     app.SetExceptionBox(&desktop);

@@ -1,0 +1,272 @@
+// The web window's browser events on the fake platform: the link policy applied to every
+// navigation, the redirection of new-window requests, and the operator log of refusals.
+#include "KioskFixture.h"
+#include "StderrCapture.h"
+#include "Unit2.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString Notice = QStringLiteral("ShowNotice 您访问的是受限网站！技术支持：0591-8765432");
+
+// The kiosk started on the fake platform with the web window in front and an empty log.
+struct WebWindow {
+    WebWindow() {
+        QVERIFY(k.Start());
+        Form2->ShowInFront();
+        browser = k.Browser(QStringLiteral("Form2"));
+        QVERIFY(browser);
+        k.fake->log.Clear();
+    }
+    KioskFixture k;
+    FakeBrowserControl* browser = nullptr;
+};
+
+QStringList RefusalLines(StderrCapture& err) {
+    return err.Lines(QStringLiteral("kiosk: refused"));
+}
+
+} // namespace
+
+class WebWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+
+    void statusTextReachesHoverUrlAndNavigateTarget();
+
+    void navigationIsJudgedByTheLinkPolicy_data();
+    void navigationIsJudgedByTheLinkPolicy();
+
+    void refusedNewWindowShowsNoticeThenTouchesTheCorner_data();
+    void refusedNewWindowShowsNoticeThenTouchesTheCorner();
+    void eventsDuringTheNoticeChangeNothingAfterIt();
+
+    void allowedNewWindowLoadsInThisWindow_data();
+    void allowedNewWindowLoadsInThisWindow();
+    void newWindowLoadsTheTestedAddressNotAButtonsAddress();
+};
+
+void WebWindowTest::init() {
+    // The unit's texts are empty when the kiosk starts; each case starts from there.
+    Unit2::PendingUrl.clear();
+    Unit2::HoverUrl.clear();
+    Unit2::NavigateTarget.clear();
+}
+
+void WebWindowTest::statusTextReachesHoverUrlAndNavigateTarget() {
+    WebWindow w;
+    const QStringList texts = {
+        QStringLiteral("http://xzql.lanchuan.gov.cn/a.htm"),
+        QStringLiteral("javascript:popWin(%27/x.htm%27)"),
+        QStringLiteral("完成"),
+        QString(),
+    };
+    for (const QString& text : texts) {
+        w.browser->RaiseStatusTextChange(text);
+        QCOMPARE(Unit2::HoverUrl, text);
+        QCOMPARE(Unit2::NavigateTarget, text);
+    }
+    // Followed whether the window is shown or not.
+    Form2->Hide();
+    w.browser->RaiseStatusTextChange(QStringLiteral("http://www.lanchuan.cn/"));
+    QCOMPARE(Unit2::HoverUrl, QStringLiteral("http://www.lanchuan.cn/"));
+    QCOMPARE(Unit2::NavigateTarget, QStringLiteral("http://www.lanchuan.cn/"));
+    // Remembering is all it does.
+    QCOMPARE(w.k.Log(), QStringList());
+}
+
+void WebWindowTest::navigationIsJudgedByTheLinkPolicy_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<bool>("stepsBack");
+    QTest::addColumn<QString>("logged");
+
+    const QString none;
+    QTest::newRow("government site") << "http://xzql.songlin.gov.cn/xzql/index.htm" << false
+                                     << false << none;
+    QTest::newRow("city domain") << "http://www.lanchuan.cn/news/1.htm" << false << false << none;
+    QTest::newRow("portal server") << "http://10.12.8.20/a/b.htm" << false << false << none;
+    QTest::newRow("weather page") << "http://www.weather.com.cn/weather/59134.shtml" << false
+                                  << false << none;
+    QTest::newRow("script") << "javascript:void(0)" << false << false << none;
+    QTest::newRow("frame of a government page")
+        << "http://xzql.lanchuan.gov.cn/frames/left.htm" << false << false << none;
+
+    QTest::newRow("window.close()") << "javascript:window.close()" << true << true << none;
+    QTest::newRow("window.close") << "javascript:window.close" << true << true << none;
+
+    QTest::newRow("other site") << "http://www.example.com/" << true << false
+                                << "kiosk: refused navigation: http://www.example.com/";
+    QTest::newRow("empty") << "" << true << false << "kiosk: refused navigation: ";
+    QTest::newRow("engine's empty page")
+        << "about:blank" << true << false << "kiosk: refused navigation: about:blank";
+    QTest::newRow("region without suffix") << "http://www.lanchuan.com/" << true << false
+                                           << "kiosk: refused navigation: http://www.lanchuan.com/";
+    QTest::newRow("allowed host as userinfo")
+        << "http://xzql.lanchuan.gov.cn@evil.example/" << true << false
+        << "kiosk: refused navigation: http://xzql.lanchuan.gov.cn@evil.example/";
+    QTest::newRow("allowed fragment in the query")
+        << "http://evil.example/?u=www.lanchuan.cn" << true << false
+        << "kiosk: refused navigation: http://evil.example/?u=www.lanchuan.cn";
+    QTest::newRow("capitalised script scheme closing the window")
+        << "JAVASCRIPT:window.close()" << true << false
+        << "kiosk: refused navigation: JAVASCRIPT:window.close()";
+    QTest::newRow("mail address") << "mailto:someone@lanchuan.gov.cn" << true << false
+                                  << "kiosk: refused navigation: mailto:someone@lanchuan.gov.cn";
+    // A page's address never splits the operator log's lines.
+    QTest::newRow("line break in the address")
+        << "http://evil.example/\nkiosk: refused navigation: forged" << true << false
+        << "kiosk: refused navigation: http://evil.example/%0Akiosk: refused navigation: forged";
+}
+
+void WebWindowTest::navigationIsJudgedByTheLinkPolicy() {
+    QFETCH(QString, address);
+    QFETCH(bool, cancelled);
+    QFETCH(bool, stepsBack);
+    QFETCH(QString, logged);
+
+    WebWindow w;
+    StderrCapture err;
+    QCOMPARE(w.browser->RaiseBeforeNavigate2(address), cancelled);
+    QCOMPARE(Unit2::PendingUrl, address);
+    QCOMPARE(w.browser->goBacks, stepsBack ? 1 : 0);
+    const QStringList expectedLog = stepsBack ? QStringList{"GoBack Form2"} : QStringList();
+    QCOMPARE(w.k.Log(), expectedLog);
+    QCOMPARE(RefusalLines(err), logged.isEmpty() ? QStringList() : QStringList{logged});
+}
+
+void WebWindowTest::refusedNewWindowShowsNoticeThenTouchesTheCorner_data() {
+    QTest::addColumn<QString>("hovered");
+    QTest::addColumn<bool>("anyStatusText");
+
+    QTest::newRow("no status text yet") << QString() << false;
+    QTest::newRow("pointer left the link") << QString() << true;
+    QTest::newRow("other site") << "http://www.example.com/popup.htm" << true;
+    QTest::newRow("status message") << "完成" << true;
+    // Allowed in place, not for a new window.
+    QTest::newRow("weather page") << "http://www.weather.com.cn/weather/59134.shtml" << true;
+    QTest::newRow("blank page") << "BLANK" << true;
+    QTest::newRow("capitalised script scheme") << "JAVASCRIPT:popWin('/a.htm')" << true;
+}
+
+void WebWindowTest::refusedNewWindowShowsNoticeThenTouchesTheCorner() {
+    QFETCH(QString, hovered);
+    QFETCH(bool, anyStatusText);
+
+    WebWindow w;
+    if (hovered == QLatin1String("BLANK"))
+        hovered = w.k.settings.BlankPage();
+    if (anyStatusText)
+        w.browser->RaiseStatusTextChange(hovered);
+    FakeDesktopServices& desktop = w.k.fake->desktop;
+    desktop.pointer = QPoint(500, 400);
+    // The visitor dismisses the notice somewhere else than where the request came from.
+    desktop.whileNoticeShown = [&] { desktop.pointer = QPoint(612, 333); };
+
+    StderrCapture err;
+    QVERIFY(w.browser->RaiseNewWindow2());
+    const QStringList expected = {
+        Notice,
+        QStringLiteral("GetPointerPos"),
+        QStringLiteral("SetPointerPos 0,0"),
+        QStringLiteral("ClickAtPointer Left at 0,0 on Form2"),
+        QStringLiteral("SetPointerPos 612,333"),
+    };
+    QCOMPARE(w.k.Log(), expected);
+    QCOMPARE(w.browser->navigated, QStringList());
+    QCOMPARE(Unit2::PendingUrl, hovered);
+    QCOMPARE(RefusalLines(err), QStringList{QStringLiteral("kiosk: refused new window: ") + hovered});
+}
+
+void WebWindowTest::eventsDuringTheNoticeChangeNothingAfterIt() {
+    WebWindow w;
+    w.browser->RaiseStatusTextChange(QStringLiteral("http://www.example.com/"));
+    FakeDesktopServices& desktop = w.k.fake->desktop;
+    // While the notice waits, the page goes on: the pointer crosses an allowed link and the
+    // page asks for a navigation of its own.
+    desktop.whileNoticeShown = [&] {
+        w.browser->RaiseStatusTextChange(QStringLiteral("http://xzql.lanchuan.gov.cn/a.htm"));
+        QVERIFY(!w.browser->RaiseBeforeNavigate2(QStringLiteral("http://www.lanchuan.cn/")));
+        desktop.pointer = QPoint(20, 700);
+    };
+    QVERIFY(w.browser->RaiseNewWindow2());
+    const QStringList expected = {
+        Notice,
+        QStringLiteral("GetPointerPos"),
+        QStringLiteral("SetPointerPos 0,0"),
+        QStringLiteral("ClickAtPointer Left at 0,0 on Form2"),
+        QStringLiteral("SetPointerPos 20,700"),
+    };
+    QCOMPARE(w.k.Log(), expected);
+    QCOMPARE(w.browser->navigated, QStringList());
+    QCOMPARE(Unit2::HoverUrl, QStringLiteral("http://xzql.lanchuan.gov.cn/a.htm"));
+}
+
+void WebWindowTest::allowedNewWindowLoadsInThisWindow_data() {
+    QTest::addColumn<QString>("hovered");
+    QTest::addColumn<QString>("loaded");
+    QTest::addColumn<bool>("passesNavigation");
+
+    QTest::newRow("government site") << "http://xzql.songlin.gov.cn/a.htm"
+                                     << "http://xzql.songlin.gov.cn/a.htm" << true;
+    QTest::newRow("city domain") << "http://www.lanchuan.cn/n.htm" << "http://www.lanchuan.cn/n.htm"
+                                 << true;
+    QTest::newRow("portal server") << "http://10.12.8.20/d.htm" << "http://10.12.8.20/d.htm"
+                                   << true;
+    QTest::newRow("other script") << "javascript:void(0)" << "javascript:void(0)" << true;
+
+    QTest::newRow("popWin") << "javascript:popWin('/a/b.htm')" << "http://10.12.8.20/a/b.htm"
+                            << true;
+    QTest::newRow("popWin, double quotes")
+        << "javascript:popWin(\"/a/b.htm\")" << "http://10.12.8.20/a/b.htm" << true;
+    QTest::newRow("popWin, more arguments")
+        << "javascript:popWin('/a.htm','w',600,400)" << "http://10.12.8.20/a.htm" << true;
+    QTest::newRow("popWin, quotes percent-encoded")
+        << "javascript:popWin(%27/view.jsp?id=12%27)" << "http://10.12.8.20/view.jsp?id=12"
+        << true;
+    QTest::newRow("popWin without ')'") << "javascript:popWin('/a.htm'" << "http://10.12.8.20"
+                                        << true;
+    QTest::newRow("popWin, empty argument") << "javascript:popWin('')" << "http://10.12.8.20"
+                                            << true;
+    // The rewrite only joins texts; the address it makes is judged like any other.
+    QTest::newRow("popWin onto another host")
+        << "javascript:popWin('@evil.example/x.htm')" << "http://10.12.8.20@evil.example/x.htm"
+        << false;
+}
+
+void WebWindowTest::allowedNewWindowLoadsInThisWindow() {
+    QFETCH(QString, hovered);
+    QFETCH(QString, loaded);
+    QFETCH(bool, passesNavigation);
+
+    WebWindow w;
+    w.browser->RaiseStatusTextChange(hovered);
+    StderrCapture err;
+    QVERIFY(w.browser->RaiseNewWindow2());
+    QCOMPARE(w.k.Log(), QStringList{QStringLiteral("Navigate Form2 ") + loaded});
+    QCOMPARE(Unit2::NavigateTarget, loaded);
+    QCOMPARE(RefusalLines(err), QStringList());
+
+    // The engine reports that navigation back to the window's policy.
+    QCOMPARE(w.browser->RaiseBeforeNavigate2(loaded), !passesNavigation);
+    QCOMPARE(RefusalLines(err), passesNavigation
+                                    ? QStringList()
+                                    : QStringList{QStringLiteral("kiosk: refused navigation: ") +
+                                                  loaded});
+    QCOMPARE(w.browser->goBacks, 0);
+}
+
+void WebWindowTest::newWindowLoadsTheTestedAddressNotAButtonsAddress() {
+    WebWindow w;
+    w.browser->RaiseStatusTextChange(QStringLiteral("http://xzql.lanchuan.gov.cn/a.htm"));
+    // A button of the window loads its own address through NavigateTarget; then, with no
+    // status text in between, the page asks for a new window.
+    Unit2::NavigateTarget = w.k.settings.NewsPortalUrl;
+    QVERIFY(w.browser->RaiseNewWindow2());
+    QCOMPARE(w.browser->navigated, QStringList{QStringLiteral("http://xzql.lanchuan.gov.cn/a.htm")});
+}
+
+QTEST_MAIN(WebWindowTest)
+#include "test_web_window.moc"
