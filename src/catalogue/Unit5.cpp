@@ -12,6 +12,9 @@ TForm5::TForm5(Platform& platform)
     : KioskForm(platform, QStringLiteral("Form5"), Placement::Maximized, QSize(1024, 768),
                 Visibility::Hidden) {
     setupUi(this);
+    // A QWidget subclass paints the background of its style sheet only when asked to; the
+    // window colour shows left and right of the pictures.
+    setAttribute(Qt::WA_StyledBackground);
     connect(SpeedButton1, &SpeedButton::Click, this, &TForm5::SpeedButton1Click);
     // A picture has no click signal of its own.
     Image1->installEventFilter(this);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QUrl>
 
@@ -41,8 +42,14 @@ bool IsWebAddress(const QString& text) {
            !url.host().isEmpty();
 }
 
+// A whole Argon2id hash string as kiosk-passcode prints it. A truncated paste would load and
+// then never match, locking the operator out; a hand-edited memory cost above 256 MiB would
+// make every confirmation allocate that much.
 bool IsHashString(const QString& text) {
-    return text.startsWith(QLatin1String("$argon2id$"));
+    static const QRegularExpression form(QStringLiteral(
+        R"(^\$argon2id\$v=19\$m=([1-9][0-9]{0,8}),t=[1-9][0-9]{0,2},p=[1-9][0-9]?\$[A-Za-z0-9+/]{22}\$[A-Za-z0-9+/]{43}$)"));
+    const QRegularExpressionMatch match = form.match(text);
+    return match.hasMatch() && match.captured(1).toLongLong() <= 256 * 1024;
 }
 
 } // namespace
@@ -158,11 +165,15 @@ SettingsResult LoadKioskSettings(const QString& path) {
              {"ExitCode", &s.ExitCode},
              {"ShellCode", &s.ShellCode},
          }) {
-        if (!field->isEmpty() && !IsHashString(*field))
-            return SettingsError{
-                QLatin1String(key),
-                QStringLiteral("holds a code in the clear; store the hash that kiosk-passcode "
-                               "prints instead")};
+        if (field->isEmpty() || IsHashString(*field))
+            continue;
+        if (field->startsWith(QLatin1String("$argon2id$")))
+            return SettingsError{QLatin1String(key),
+                                 QStringLiteral("is not a whole hash string as kiosk-passcode "
+                                                "prints it (cut short or edited?)")};
+        return SettingsError{QLatin1String(key),
+                             QStringLiteral("holds a code in the clear; store the hash that "
+                                            "kiosk-passcode prints instead")};
     }
     for (auto [key, field] : std::initializer_list<std::pair<const char*, const QString*>>{
              {"ShutdownCommand", &s.ShutdownCommand}, {"ShellCommand", &s.ShellCommand}}) {

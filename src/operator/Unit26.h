@@ -5,14 +5,32 @@
 
 #include <QString>
 
-// The exit keypad: the operator leaves the kiosk by code.
+class QPushButton;
+
+// The exit keypad: the operator leaves the kiosk, shuts the computer down or starts the desktop
+// shell by code. It is never modal, so the web window around it keeps taking touches.
 class TForm26 : public KioskForm, public Ui::TForm26 {
     Q_OBJECT
 public:
     explicit TForm26(Platform& platform);
 
-    // The digits entered since the keypad was last opened.
+    // The digits entered since the keypad was last opened. Never written anywhere: it may be
+    // an operator code.
     QString EnteredCode;
+
+    // The digit buttons "1" to "5".
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    // "退出系统": acts on the whole entry; a wrong one gives no feedback and clears nothing.
+    void Button1Click();
+    // "返  回": hides the keypad; the entry stays until the next opening clears it.
+    void SpeedButton1Click();
+
+private:
+    void AppendDigit(const QPushButton* digitButton);
 };
 
 extern TForm26* Form26;

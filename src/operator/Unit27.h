@@ -3,11 +3,17 @@
 #include "KioskForm.h"
 #include "ui_Unit27.h"
 
-// The wrong-code notice.
+// The wrong-code notice. Nothing in the kiosk shows it; touching it hides it.
 class TForm27 : public KioskForm, public Ui::TForm27 {
     Q_OBJECT
 public:
     explicit TForm27(Platform& platform);
+
+    void Panel1Click();
+
+protected:
+    // Panel1 is a label, which has no click of its own.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 extern TForm27* Form27;

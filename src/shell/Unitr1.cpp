@@ -19,7 +19,7 @@ TForm1* Form1 = nullptr;
 
 namespace {
 // The scheduler's day ends here: any tick after it starts the shutdown command.
-constexpr QTime ClosingTime(17, 30, 0);
+const QTime ClosingTime(17, 30, 0);
 constexpr int RestDayTickMs = 1000;
 constexpr int WorkdayTickMs = 60000;
 // A countdown at or above this has been cancelled for the rest of the run.

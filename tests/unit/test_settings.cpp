@@ -115,6 +115,14 @@ void SettingsTest::invariantBroken_data() {
         << "WeatherPathFragment" << absent << "WeatherPathFragment";
     QTest::newRow("shutdown code in the clear") << "ShutdownCode" << "4415241" << "ShutdownCode";
     QTest::newRow("exit code in the clear") << "ExitCode" << "12" << "ExitCode";
+    QTest::newRow("exit code hash cut short")
+        << "ExitCode" << "\"$argon2id$v=19$m=32768,t=5,p=1$c2FsdHNhbHRzYWx0c2FsdA\""
+        << "ExitCode";
+    QTest::newRow("exit code hash with huge memory cost")
+        << "ExitCode"
+        << "\"$argon2id$v=19$m=4194304,t=5,p=1$AAAAAAAAAAAAAAAAAAAAAA$"
+           "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\""
+        << "ExitCode";
     QTest::newRow("shell command empty") << "ShellCommand" << "" << "ShellCommand";
     QTest::newRow("scheduler flag not a boolean")
         << "RestDayScheduler" << "sometimes" << "RestDayScheduler";

@@ -1,19 +1,16 @@
 // The three content windows on the fake platform: OpenPage, the side panel's handlers and
 // timers, the web window's own buttons, and the documented layout.
-#include "ContentPanel.h"
 #include "KioskFixture.h"
 #include "KioskForm.h"
 #include "OpenPage.h"
 #include "SpeedButton.h"
 #include "Unit2.h"
-#include "Unit26.h"
 #include "Unit3.h"
 #include "Unit4.h"
 #include "Unit6.h"
-#include "Unitr1.h"
 
 #include <QImage>
-#include <QRegularExpression>
+#include <QLabel>
 #include <QtTest>
 
 #include <functional>
@@ -120,7 +117,9 @@ private slots:
     void timersAreOffAtCreation();
     void pageButtonRepeatsWhileHeld_data();
     void pageButtonRepeatsWhileHeld();
-    void repeatTimerTicksFromTheEventLoop();
+    void repeatTimersTickFromTheEventLoop_data();
+    void repeatTimersTickFromTheEventLoop();
+    void restingGlyphComesBackFromTheEventLoop();
     void lineButtonsSendOneKeyPerClick_data();
     void lineButtonsSendOneKeyPerClick();
     void autoScrollClicksMiddleAndRestoresGlyphOnce_data() { AddWindowRows(); }
@@ -155,10 +154,12 @@ void ContentWindowsTest::openPageNavigatesShowsThenClicksInTheOpenedWindow() {
     QTest::mouseClick(c.home, Qt::LeftButton);
     QVERIFY(!c.form->isVisible());
     k.fake->log.Clear();
-    c.openPage(page + QStringLiteral("#again"));
+    const QString next = page + QStringLiteral("#again");
+    c.openPage(next);
     QVERIFY(c.form->isVisible());
     QCOMPARE(k.FrontName(), window);
-    QCOMPARE(k.Log().last(), QStringLiteral("ClickAtPointer Left at 300,400 on ") + window);
+    QCOMPARE(k.Log(), (QStringList{QStringLiteral("Navigate %1 %2").arg(window, next),
+                                   QStringLiteral("ClickAtPointer Left at 300,400 on ") + window}));
 }
 
 void ContentWindowsTest::homeHidesLoadsBlankPageAndUncoversTheWindowBeneath_data() {
@@ -207,10 +208,6 @@ void ContentWindowsTest::timersAreOffAtCreation() {
     // A coarse timer may stretch a 10 ms interval.
     QCOMPARE(timer2->timerType(), Qt::PreciseTimer);
     QCOMPARE(timer3->timerType(), Qt::PreciseTimer);
-    // The layout's yellow disc until the first touch.
-    QCOMPARE(GlyphOf(c.autoScroll), QPixmap(QStringLiteral(":/art/glyph_autoscroll.png"))
-                                        .toImage()
-                                        .convertToFormat(QImage::Format_RGB32));
 }
 
 void ContentWindowsTest::pageButtonRepeatsWhileHeld_data() {
@@ -282,21 +279,45 @@ void ContentWindowsTest::pageButtonRepeatsWhileHeld() {
     QVERIFY(!timer->isActive());
 }
 
-void ContentWindowsTest::repeatTimerTicksFromTheEventLoop() {
+void ContentWindowsTest::repeatTimersTickFromTheEventLoop_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<VirtualKey>("key");
+    QTest::newRow("Form2 page up") << "Form2" << VirtualKey::PageUp;
+    QTest::newRow("Form3 page down") << "Form3" << VirtualKey::PageDown;
+}
+
+void ContentWindowsTest::repeatTimersTickFromTheEventLoop() {
+    QFETCH(QString, window);
+    QFETCH(VirtualKey, key);
     KioskFixture k;
     QVERIFY(k.Start());
-    Content c = ContentWindow(k, QStringLiteral("Form3"));
-    c.openPage(PageFor(k, QStringLiteral("Form3")));
-    SpeedButton* pageDown = c.Button(QStringLiteral("SpeedButton3"));
-    QTimer* timer3 = c.RepeatTimer(VirtualKey::PageDown);
+    Content c = ContentWindow(k, window);
+    c.openPage(PageFor(k, window));
+    SpeedButton* button = c.Button(key == VirtualKey::PageUp ? QStringLiteral("SpeedButton2")
+                                                             : QStringLiteral("SpeedButton3"));
+    QTimer* timer = c.RepeatTimer(key);
     k.fake->log.Clear();
 
-    QTest::mousePress(pageDown, Qt::LeftButton);
+    QTest::mousePress(button, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(k.fake->desktop.keyDowns >= 4, 5000);
-    QCOMPARE(timer3->interval(), 10);
-    QTest::mouseRelease(pageDown, Qt::LeftButton);
-    QVERIFY(!timer3->isActive());
-    QCOMPARE(k.Log(), Keys(VirtualKey::PageDown, k.fake->desktop.keyDowns));
+    QCOMPARE(timer->interval(), 10);
+    QTest::mouseRelease(button, Qt::LeftButton);
+    QVERIFY(!timer->isActive());
+    QCOMPARE(k.Log(), Keys(key, k.fake->desktop.keyDowns));
+}
+
+void ContentWindowsTest::restingGlyphComesBackFromTheEventLoop() {
+    KioskFixture k;
+    WriteBitmap(k.content.filePath(QStringLiteral("snap1r.BMP")), Qt::red, QSize(58, 35));
+    const QImage resting =
+        WriteBitmap(k.content.filePath(QStringLiteral("snap1.BMP")), Qt::green, QSize(58, 35));
+    QVERIFY(k.Start());
+    Content c = ContentWindow(k, QStringLiteral("Form6"));
+    c.openPage(PageFor(k, QStringLiteral("Form6")));
+
+    QTest::mouseClick(c.autoScroll, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(GlyphOf(c.autoScroll), resting, 5000);
+    QVERIFY(!c.timer1->isActive());
 }
 
 void ContentWindowsTest::lineButtonsSendOneKeyPerClick_data() {
@@ -441,36 +462,36 @@ void ContentWindowsTest::layoutMatchesTheScreenPixels_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QRect>("onScreen");
-    QTest::newRow("Form2 browser") << "Form2"
-                                   << "CppWebBrowser1Site" << QRect(0, 0, 926, 705);
-    QTest::newRow("Form2 side panel") << "Form2"
-                                      << "Panel1" << QRect(926, 0, 98, 705);
-    QTest::newRow("Form2 panel picture") << "Form2"
-                                         << "Image1" << QRect(928, 1, 95, 703);
-    QTest::newRow("Form2 back") << "Form2"
-                                << "SpeedButton6" << QRect(926, 32, 97, 38);
-    QTest::newRow("Form2 help") << "Form2"
-                                << "SpeedButton9" << QRect(926, 648, 97, 33);
-    QTest::newRow("Form2 links bar") << "Form2"
-                                     << "Panel2" << QRect(0, 705, 1024, 63);
-    QTest::newRow("Form2 links picture") << "Form2"
-                                         << "Image2" << QRect(1, 706, 1022, 61);
-    QTest::newRow("Form2 news portal") << "Form2"
-                                       << "SpeedButton12" << QRect(102, 715, 217, 41);
-    for (const char* window : {"Form3", "Form6"}) {
-        const QString w = QString::fromLatin1(window);
-        QTest::addRow("%s browser", window) << w << "CppWebBrowser1Site" << QRect(0, 0, 926, 768);
-        QTest::addRow("%s side panel", window) << w << "Panel1" << QRect(926, 0, 98, 768);
-        QTest::addRow("%s panel picture", window) << w << "Image1" << QRect(928, 1, 95, 766);
+    QTest::addColumn<QString>("picture"); // the glyph or image it shows, "" for none
+    const auto row = [](const QString& window, const char* what, const char* control,
+                        QRect onScreen, const char* picture = "") {
+        QTest::addRow("%s %s", qPrintable(window), what)
+            << window << QString::fromLatin1(control) << onScreen
+            << (*picture ? QStringLiteral(":/art/") + QLatin1String(picture) : QString());
+    };
+    const QString form2 = QStringLiteral("Form2");
+    row(form2, "browser", "CppWebBrowser1Site", {0, 0, 926, 705});
+    row(form2, "side panel", "Panel1", {926, 0, 98, 705});
+    row(form2, "panel picture", "Image1", {928, 1, 95, 703}, "side_panel.jpg");
+    row(form2, "back", "SpeedButton6", {926, 32, 97, 38}, "glyph_back.png");
+    row(form2, "home", "SpeedButton1", {932, 80, 83, 81}, "glyph_home.png");
+    row(form2, "help", "SpeedButton9", {926, 648, 97, 33}, "glyph_help.png");
+    row(form2, "links bar", "Panel2", {0, 705, 1024, 63});
+    row(form2, "links picture", "Image2", {1, 706, 1022, 61}, "links_bar.jpg");
+    row(form2, "news portal", "SpeedButton12", {102, 715, 217, 41}, "glyph_news_portal.png");
+    for (const QString& w : {QStringLiteral("Form3"), QStringLiteral("Form6")}) {
+        row(w, "browser", "CppWebBrowser1Site", {0, 0, 926, 768});
+        row(w, "side panel", "Panel1", {926, 0, 98, 768});
+        row(w, "panel picture", "Image1", {928, 1, 95, 766}, "side_panel.jpg");
+        row(w, "home", "SpeedButton1", {932, 80, 83, 81},
+            w == QLatin1String("Form3") ? "glyph_home_return.png" : "glyph_home.png");
     }
-    for (const char* window : {"Form2", "Form3", "Form6"}) {
-        const QString w = QString::fromLatin1(window);
-        QTest::addRow("%s home", window) << w << "SpeedButton1" << QRect(932, 80, 83, 81);
-        QTest::addRow("%s page up", window) << w << "SpeedButton2" << QRect(932, 268, 83, 31);
-        QTest::addRow("%s page down", window) << w << "SpeedButton3" << QRect(932, 318, 83, 31);
-        QTest::addRow("%s line up", window) << w << "SpeedButton4" << QRect(940, 394, 59, 35);
-        QTest::addRow("%s line down", window) << w << "SpeedButton5" << QRect(940, 446, 59, 35);
-        QTest::addRow("%s auto-scroll", window) << w << "SpeedButton8" << QRect(942, 512, 57, 34);
+    for (const QString& w : {form2, QStringLiteral("Form3"), QStringLiteral("Form6")}) {
+        row(w, "page up", "SpeedButton2", {932, 268, 83, 31}, "glyph_page_up.png");
+        row(w, "page down", "SpeedButton3", {932, 318, 83, 31}, "glyph_page_down.png");
+        row(w, "line up", "SpeedButton4", {940, 394, 59, 35}, "glyph_line_up.png");
+        row(w, "line down", "SpeedButton5", {940, 446, 59, 35}, "glyph_line_down.png");
+        row(w, "auto-scroll", "SpeedButton8", {942, 512, 57, 34}, "glyph_autoscroll.png");
     }
 }
 
@@ -478,6 +499,7 @@ void ContentWindowsTest::layoutMatchesTheScreenPixels() {
     QFETCH(QString, window);
     QFETCH(QString, control);
     QFETCH(QRect, onScreen);
+    QFETCH(QString, picture);
     KioskFixture k;
     QVERIFY(k.Start());
     Content c = ContentWindow(k, window);
@@ -485,12 +507,26 @@ void ContentWindowsTest::layoutMatchesTheScreenPixels() {
     auto* widget = c.form->findChild<QWidget*>(control);
     QVERIFY(widget);
     QCOMPARE(QRect(widget->mapTo(c.form, QPoint(0, 0)), widget->size()), onScreen);
+
+    QImage shown;
     if (auto* button = qobject_cast<SpeedButton*>(widget)) {
         // Touch buttons lie above the panel picture and never take the page's focus.
-        QCOMPARE(c.form->childAt(onScreen.center() - c.form->pos()), widget);
+        QCOMPARE(c.form->childAt(onScreen.center()), widget);
         QCOMPARE(button->focusPolicy(), Qt::NoFocus);
         QVERIFY(button->Flat());
+        shown = GlyphOf(button);
+    } else if (auto* image = qobject_cast<QLabel*>(widget)) {
+        // Drawn from the top-left corner at its own size.
+        QVERIFY(!image->hasScaledContents());
+        QCOMPARE(image->alignment(), Qt::AlignLeft | Qt::AlignTop);
+        shown = image->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
     }
+    if (!picture.isEmpty()) {
+        const QImage expected = QImage(picture).convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(!expected.isNull(), qPrintable(picture));
+        QCOMPARE(shown, expected);
+    }
+
     if (control == QLatin1String("CppWebBrowser1Site")) {
         // The browser fills its site.
         QWidget* view = c.browser->Widget();

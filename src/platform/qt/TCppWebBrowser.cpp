@@ -1,14 +1,31 @@
 #include "TCppWebBrowser.h"
 
+#include "OperatorLog.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QVBoxLayout>
+#include <QWebEngineCertificateError>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineQuotaRequest>
+#include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
+#include <algorithm>
+
 namespace {
+
+constexpr int FirstReloadDelayMs = 1000;
+constexpr int MaxReloadDelayMs = 30000;
 
 // Chromium reports window.close() only for a page with a single history entry and ignores it
 // otherwise; the web window turns a close request into a step back, so every close must reach
@@ -26,6 +43,34 @@ QWebEngineScript WindowCloseScript() {
     return script;
 }
 
+// Without a window manager "stays on top" means nothing and a newly shown box may stay behind
+// the kiosk's on-top windows: the box is raised once it is on screen. A box hidden behind
+// them would freeze the page that waits for it. Buttons are large enough for a finger.
+int ExecAbove(QDialog& box) {
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setStyleSheet(QStringLiteral("QPushButton { min-width: 120px; min-height: 48px; }"));
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
+    return box.exec();
+}
+
+QString RendererEnd(QWebEnginePage::RenderProcessTerminationStatus status) {
+    switch (status) {
+    case QWebEnginePage::NormalTerminationStatus:
+        return QStringLiteral("ended");
+    case QWebEnginePage::AbnormalTerminationStatus:
+        return QStringLiteral("failed");
+    case QWebEnginePage::CrashedTerminationStatus:
+        return QStringLiteral("crashed");
+    case QWebEnginePage::KilledTerminationStatus:
+        return QStringLiteral("was killed");
+    }
+    return QStringLiteral("ended");
+}
+
 } // namespace
 
 KioskWebPage::KioskWebPage(QWebEngineProfile* profile, TCppWebBrowser* owner)
@@ -35,11 +80,42 @@ KioskWebPage::KioskWebPage(QWebEngineProfile* profile, TCppWebBrowser* owner)
             [owner](QWebEngineNewWindowRequest& request) { owner->NewWindowRequested(request); });
     connect(this, &QWebEnginePage::windowCloseRequested, owner,
             [owner] { owner->WindowCloseRequested(); });
+    RefuseRequestsOfThePage();
+}
+
+void KioskWebPage::RefuseRequestsOfThePage() {
+    // Location, camera, microphone, notifications, mouse lock and screen capture. The answer is
+    // given anew to every request and never stored beyond the off-the-record profile.
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+                setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+            });
+    connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
+            [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::quotaRequested, this,
+            [](QWebEngineQuotaRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
+            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::fullScreenRequested, this,
+            [](QWebEngineFullScreenRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::selectClientCertificate, this,
+            [](QWebEngineClientCertificateSelection selection) { selection.selectNone(); });
+    // A visitor can do nothing about a bad certificate: the page is refused without a prompt.
+    connect(this, &QWebEnginePage::certificateError, this,
+            [](const QWebEngineCertificateError& error) {
+                QWebEngineCertificateError refused = error;
+                refused.rejectCertificate();
+                WriteOperatorLog(QStringLiteral("refused certificate of ") +
+                                 error.url().toString());
+            });
+    // window.print() is left unanswered: nothing is connected to the view's printRequested, so
+    // no print dialog ever opens.
 }
 
 bool KioskWebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
-    // Frames arrive here too; they are judged exactly like the page.
-    return owner_->BeforeNavigate(TCppWebBrowser::AddressText(url));
+    // Frames arrive here too; they are judged exactly like the page. So does the page's own
+    // load() in Navigate.
+    return owner_->AcceptNavigation(url);
 }
 
 QWebEnginePage* KioskWebPage::createWindow(WebWindowType) {
@@ -54,8 +130,42 @@ QWebEnginePage* KioskWebPage::createWindow(WebWindowType) {
     return nullptr;
 }
 
+QStringList KioskWebPage::chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) {
+    // The kiosk's disk is not the visitor's: an upload field gets no file.
+    return {};
+}
+
+void KioskWebPage::javaScriptAlert(const QUrl&, const QString& msg) {
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), msg,
+                    QMessageBox::Ok);
+    ExecAbove(box);
+}
+
+bool KioskWebPage::javaScriptConfirm(const QUrl&, const QString& msg) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), msg,
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    // A box closed any other way than by its OK button declines.
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return ExecAbove(box) == QMessageBox::Ok;
+}
+
+bool KioskWebPage::javaScriptPrompt(const QUrl&, const QString& msg, const QString& defaultValue,
+                                    QString* result) {
+    // There is no keyboard: the visitor can take the page's proposal or decline.
+    QInputDialog dialog;
+    dialog.setWindowTitle(QApplication::applicationDisplayName());
+    dialog.setLabelText(msg);
+    dialog.setTextValue(defaultValue);
+    if (ExecAbove(dialog) != QDialog::Accepted)
+        return false;
+    *result = dialog.textValue();
+    return true;
+}
+
 void KioskWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message,
                                             int, const QString&) {
+    // Console output of pages stays out of the operator's log; only the close marker counts.
     if (message == QLatin1String(WindowCloseMarker))
         owner_->WindowCloseRequested();
 }
@@ -64,6 +174,11 @@ TCppWebBrowser::TCppWebBrowser(QWebEngineProfile* profile, QWidget* site)
     : QWebEngineView(site), page_(new KioskWebPage(profile, this)) {
     setPage(page_);
     setObjectName(QStringLiteral("CppWebBrowser1"));
+    // The engine asks the view for a context menu on a right click and on a touch long-press
+    // alike; the view offers none. Neither takes a dropped link.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAcceptDrops(false);
+    
     auto* layout = new QVBoxLayout(site);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(this);
@@ -71,17 +186,31 @@ TCppWebBrowser::TCppWebBrowser(QWebEngineProfile* profile, QWidget* site)
         if (OnStatusTextChange)
             OnStatusTextChange(url);
     });
-    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool) {
-        if (OnDocumentComplete)
-            OnDocumentComplete();
-    });
+    connect(page_, &QWebEnginePage::loadFinished, this, &TCppWebBrowser::LoadFinished);
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+            &TCppWebBrowser::RendererTerminated);
+    reloadTimer_.setSingleShot(true);
+    connect(&reloadTimer_, &QTimer::timeout, this, [this] { reload(); });
 }
 
 QString TCppWebBrowser::AddressText(const QUrl& url) {
     return url.toString();
 }
 
+bool TCppWebBrowser::IsWebAddress(const QUrl& url) {
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+        scheme == QLatin1String("file") || scheme == QLatin1String("data") ||
+        scheme == QLatin1String("blob"))
+        return true;
+    // Frames start out empty or from their srcdoc text.
+    return scheme == QLatin1String("about") &&
+           (url.path() == QLatin1String("blank") || url.path() == QLatin1String("srcdoc"));
+}
+
 void TCppWebBrowser::Navigate(const QString& address) {
+    // Whatever was pending for a dead renderer is superseded.
+    reloadTimer_.stop();
     if (address.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive)) {
         // The engine runs a script address in the current page without asking
         // acceptNavigationRequest, so the control reports it itself.
@@ -93,6 +222,13 @@ void TCppWebBrowser::Navigate(const QString& address) {
     const QUrl url = QFileInfo(address).isAbsolute() && !address.contains(QLatin1String("://"))
                          ? QUrl::fromLocalFile(address)
                          : QUrl(address);
+    if (!IsWebAddress(url)) {
+        // load() would act on such an address without asking acceptNavigationRequest: the
+        // engine's debug pages (chrome://crash kills the renderer) and schemes it hands to the
+        // desktop. They are judged here and never reach the engine.
+        AcceptNavigation(url);
+        return;
+    }
     load(url);
 }
 
@@ -107,6 +243,17 @@ bool TCppWebBrowser::BeforeNavigate(const QString& address) {
     return !cancel;
 }
 
+bool TCppWebBrowser::AcceptNavigation(const QUrl& url) {
+    const QString address = AddressText(url);
+    // The window's own policy sees (and logs) every navigation first.
+    if (!BeforeNavigate(address))
+        return false;
+    if (IsWebAddress(url))
+        return true;
+    LogRefusal(Refusal::Navigation, address);
+    return false;
+}
+
 void TCppWebBrowser::NewWindowRequested(QWebEngineNewWindowRequest& request) {
     const bool openHere = openNextNewWindowHere_;
     openNextNewWindowHere_ = false;
@@ -118,4 +265,79 @@ void TCppWebBrowser::WindowCloseRequested() {
     bool cancel = false;
     if (OnBeforeNavigate2)
         OnBeforeNavigate2(QLatin1String(WindowCloseAddress), cancel);
+}
+
+void TCppWebBrowser::RendererTerminated(QWebEnginePage::RenderProcessTerminationStatus status,
+                                        int exitCode) {
+    switch (status) {
+    case QWebEnginePage::NormalTerminationStatus:
+        return;
+    case QWebEnginePage::AbnormalTerminationStatus:
+    case QWebEnginePage::CrashedTerminationStatus:
+    case QWebEnginePage::KilledTerminationStatus:
+        break;
+    }
+    // A renderer that kept a page for a while before dying starts the delays afresh; one that
+    // keeps dying soon after each load waits longer each time.
+    const bool lived = sinceLoaded_.isValid() && sinceLoaded_.elapsed() >= MaxReloadDelayMs;
+    reloadDelayMs_ = reloadDelayMs_ == 0 || lived
+                         ? FirstReloadDelayMs
+                         : std::min(reloadDelayMs_ * 2, MaxReloadDelayMs);
+    sinceLoaded_.invalidate();
+    WriteOperatorLog(QStringLiteral("renderer of %1 %2 (exit code %3); reloading %4 in %5 s")
+                         .arg(window()->objectName(), RendererEnd(status))
+                         .arg(exitCode)
+                         .arg(url().toString())
+                         .arg(reloadDelayMs_ / 1000));
+    reloadTimer_.start(reloadDelayMs_);
+}
+
+void TCppWebBrowser::LoadFinished(bool ok) {
+    if (ok)
+        sinceLoaded_.start();
+    if (OnDocumentComplete)
+        OnDocumentComplete();
+}
+
+void TCppWebBrowser::contextMenuEvent(QContextMenuEvent* event) {
+    // The view's own handler would build the standard menu (back, reload, save, inspect...).
+    event->accept();
+}
+
+void TCppWebBrowser::dragEnterEvent(QDragEnterEvent* event) {
+    QWebEngineView::dragEnterEvent(event);
+}
+
+void TCppWebBrowser::dragMoveEvent(QDragMoveEvent* event) {
+    QWebEngineView::dragMoveEvent(event);
+}
+
+void TCppWebBrowser::dropEvent(QDropEvent* event) {
+    QWebEngineView::dropEvent(event);
+}
+
+bool TCppWebBrowser::event(QEvent* event) {
+    // The engine draws into a child widget that it replaces when a renderer is replaced; each
+    // one is made to refuse drops and menus as the view does.
+    if (event->type() == QEvent::ChildPolished) {
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            ProtectRenderingWidget(child);
+    }
+    return QWebEngineView::event(event);
+}
+
+void TCppWebBrowser::ProtectRenderingWidget(QWidget* widget) {
+    widget->setAcceptDrops(false);
+    widget->setContextMenuPolicy(Qt::NoContextMenu);
+    widget->removeEventFilter(this);
+    widget->installEventFilter(this);
+}
+
+bool TCppWebBrowser::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ContextMenu) {
+        event->ignore();
+        return true;
+    }
+    return QWebEngineView::eventFilter(watched, event);
 }
