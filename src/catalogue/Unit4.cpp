@@ -13,7 +13,7 @@ TForm4::TForm4(Platform& platform)
                 Visibility::Hidden) {
     setupUi(this);
     // A QWidget subclass paints the background of its style sheet only when asked to; the
-    // window colour shows left and right of the pictures.
+    // window colour shows around the pictures.
     setAttribute(Qt::WA_StyledBackground);
     connect(SpeedButton1, &SpeedButton::Click, this, &TForm4::SpeedButton1Click);
     // A picture has no click signal of its own.

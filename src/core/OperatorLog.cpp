@@ -12,7 +12,8 @@ QString WithoutControlCharacters(const QString& text) {
         // C0, DEL, C1 and the Unicode line and paragraph separators all break a log line on
         // some terminal or viewer.
         if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029)
-            out += QStringLiteral("%%1").arg(unsigned(u), u > 0xff ? 4 : 2, 16, QLatin1Char('0'))
+            out += QStringLiteral("%%1")
+                       .arg(unsigned(u), u > 0xff ? 4 : 2, 16, QLatin1Char('0'))
                        .toUpper();
         else
             out += c;

@@ -9,6 +9,7 @@ TForm9::TForm9(Platform& platform)
     : KioskForm(platform, QStringLiteral("Form9"), Placement::Centred, QSize(374, 157),
                 Visibility::Hidden) {
     setupUi(this);
+    setAttribute(Qt::WA_StyledBackground); // the silver ground of the style sheet
     connect(Button1, &QPushButton::clicked, this, &TForm9::Button1Click);
 }
 

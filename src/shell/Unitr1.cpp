@@ -13,7 +13,11 @@
 
 #include <QCloseEvent>
 #include <QDate>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QTime>
+
+#include <algorithm>
 
 TForm1* Form1 = nullptr;
 
@@ -25,12 +29,16 @@ constexpr int WorkdayTickMs = 60000;
 // A countdown at or above this has been cancelled for the rest of the run.
 constexpr std::int32_t CountdownCancelled = 100;
 constexpr std::int32_t CountdownShowNotice = 59;
+// The width of the screen that the layout is drawn for.
+constexpr int LayoutWidth = 1024;
 } // namespace
 
 TForm1::TForm1(Platform& platform)
     : KioskForm(platform, QStringLiteral("Form1"), Placement::Maximized, QSize(1024, 768),
                 Visibility::Hidden) {
     setupUi(this);
+    setAttribute(Qt::WA_StyledBackground); // the yellow ground of the style sheet
+    FitDateLabel();
     CppWebBrowser1 = platform.browsers.Create(CppWebBrowser1Site);
     Timer1 = new QTimer(this);
     Timer1->setInterval(RestDayTickMs);
@@ -49,6 +57,23 @@ TForm1::TForm1(Platform& platform)
     Countdown = 60;
     platform_.desktop.SetWorkingDirectory(platform_.settings.ContentDir);
     CppWebBrowser1->Navigate(BannerAddress(platform_.desktop.ModuleFileName()));
+}
+
+void TForm1::FitDateLabel() {
+    // Label5 reaches past the right edge of the screen, and the face that stands in for "宋体"
+    // sets a date with a two-digit month and day wider than the part of the label on screen:
+    // centre the date on that part and close up its characters just enough for it to fit.
+    const int offScreen = std::max(0, Label5->geometry().right() + 1 - LayoutWidth);
+    Label5->setContentsMargins(0, 0, offScreen, 0);
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(16);
+    const QString longest = DateLabelText(QDate(2000, 12, 31));
+    const int room = Label5->width() - offScreen;
+    const qreal needed = QFontMetricsF(font).horizontalAdvance(longest);
+    // One pixel to spare: the engine rounds the closed-up advances.
+    if (needed > room)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, -(needed - room + 1) / qreal(longest.size()));
+    Label5->setFont(font);
 }
 
 void TForm1::FormCreate() {

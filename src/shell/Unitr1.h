@@ -39,6 +39,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FitDateLabel();
 };
 
 extern TForm1* Form1;

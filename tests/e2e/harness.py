@@ -13,6 +13,13 @@ Standard library only. A test file builds what it needs from these pieces:
     sys.exit(s.results.finish())
 
 Everything started here is stopped when the session ends, whatever happened in between.
+Screenshots, the kiosk's settings and stderr and the X server's log are kept under the
+artifacts directory (tests/e2e/artifacts/<test> in the build directory).
+
+By hand, from a build directory:
+    python3 -B ../../tests/e2e/test_startup.py --kiosk src/kiosk \
+        --passcode tools/kiosk-passcode/kiosk-passcode --source-dir ../..
+KIOSK_E2E_KEEP=1 keeps the temporary directory (content, settings, the kiosk's HOME).
 """
 
 from __future__ import annotations
@@ -371,16 +378,28 @@ def mean_colour(pixels) -> tuple[int, int, int]:
 
 
 def looks_like_error_page(pixels) -> bool:
-    """The engine's error page: a white ground with dark text and a grey icon on it.
+    """The engine's error page: grey text and a grey icon on a white ground, hardly any colour.
 
-    A blank page is white without text; a picture or an animation is neither."""
+    A blank page is white without text; the kiosk's pages, pictures and animations have
+    colour."""
     white = fraction(pixels, lambda p: min(p) >= 235)
     dark = fraction(pixels, lambda p: max(p) <= 120)
-    return white >= 0.6 and dark >= 0.01
+    colour = fraction(pixels, lambda p: max(p) - min(p) > 24)
+    return white >= 0.6 and dark >= 0.002 and colour < 0.03
 
 
 # ---------------------------------------------------------------------------------------------
 # Processes
+
+
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent() -> None:
+    """Runs in each child before exec: if this test process is killed outright (a CTest
+    timeout), the X server and the kiosk end with it instead of lingering."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
 
 
 def _kill_group(proc: subprocess.Popen, grace: float = 5.0) -> None:
@@ -574,6 +593,10 @@ class Display:
     def stop(self) -> None:
         self.x.close()
         _kill_group(self.proc)
+        for log in (self.session.work / f"{self.kind}-{self.number}.out",
+                    self.session.work / f"xorg-{self.number}.log"):
+            if log.exists():
+                shutil.copy(log, self.session.artifacts / log.name)
 
 
 def _start_x_server(session: "Session", kind: str, command) -> Display:
@@ -582,7 +605,8 @@ def _start_x_server(session: "Session", kind: str, command) -> Display:
             continue
         log = open(session.work / f"{kind}-{n}.out", "wb")
         proc = subprocess.Popen(command(n), stdout=log, stderr=subprocess.STDOUT,
-                                stdin=subprocess.DEVNULL, start_new_session=True)
+                                stdin=subprocess.DEVNULL, start_new_session=True,
+                                preexec_fn=_die_with_parent)
         log.close()
         up = wait_until(lambda: proc.poll() is not None or os.path.exists(f"/tmp/.X11-unix/X{n}"),
                         20)
@@ -745,7 +769,7 @@ def ini_quote(value: str) -> str:
 
 class Kiosk:
     def __init__(self, session: "Session", display: Display, server: TestServer | None,
-                 ini: dict[str, str] | None, content: dict[str, str | bytes] | None,
+                 ini: dict[str, str] | None, content: dict[str, str | bytes | None] | None,
                  binary: pathlib.Path | None, label: str, env: dict[str, str] | None = None):
         self.session = session
         self.extra_env = env or {}
@@ -778,7 +802,9 @@ class Kiosk:
         for name, body in overrides.items():
             path = self.content_dir / name
             path.parent.mkdir(parents=True, exist_ok=True)
-            if isinstance(body, bytes):
+            if body is None:
+                path.unlink(missing_ok=True)
+            elif isinstance(body, bytes):
                 path.write_bytes(body)
             else:
                 path.write_text(body, encoding="utf-8")
@@ -825,22 +851,24 @@ class Kiosk:
         err = open(self.stderr_path, "wb")
         self.proc = subprocess.Popen([str(self.binary)], env=self.environment(), cwd=self.dir,
                                      stdin=subprocess.DEVNULL, stdout=err, stderr=err,
-                                     start_new_session=True)
+                                     start_new_session=True, preexec_fn=_die_with_parent)
         err.close()
         self.session.cleanups.append(self.stop)
         self.started_at = time.monotonic()
         return self
 
     def wait_ready(self, timeout: float = 60) -> bool:
-        """Started: the main menu is in front of the content windows, with the input focus."""
+        """Started: the main menu is in front of the content windows (and, given a moment,
+        holds the input focus; a test that cares checks the focus itself)."""
         def ready():
             if not self.alive():
                 return True
             order = self.display.windows_in_stacking_order()
             return bool(order) and order[-1] == "Form1" and {"Form2", "Form3", "Form6"} <= set(
-                order) and self.display.focused_window_name() == "Form1"
+                order)
         ok = wait_until(ready, timeout, 0.2) and self.alive()
         if ok:
+            wait_until(lambda: self.display.focused_window_name() == "Form1", 3)
             print(f"    kiosk ready after {time.monotonic() - self.started_at:.1f}s", flush=True)
         else:
             print(f"    kiosk not ready; windows:\n{self.display.describe()}", flush=True)
@@ -849,6 +877,15 @@ class Kiosk:
 
     def alive(self) -> bool:
         return self.proc is not None and self.proc.poll() is None
+
+    def wait(self, predicate, timeout: float, interval: float = 0.1):
+        """wait_until, giving up at once when the kiosk has ended."""
+        value = wait_until(lambda: predicate() or not self.alive(), timeout, interval)
+        if value is True and not self.alive():
+            value = predicate()
+        if not self.alive():
+            print(f"    kiosk has ended (status {self.proc.returncode})", flush=True)
+        return value if value else None
 
     def wait_exit(self, timeout: float) -> int | None:
         try:
@@ -916,7 +953,10 @@ class Session:
             fn = self.cleanups.pop()
             with contextlib.suppress(Exception):
                 fn()
-        shutil.rmtree(self.work, ignore_errors=True)
+        if os.environ.get("KIOSK_E2E_KEEP"):
+            print(f"    kept {self.work}", flush=True)
+        else:
+            shutil.rmtree(self.work, ignore_errors=True)
 
     # -- building blocks
     def xvfb(self) -> Display:
@@ -937,7 +977,8 @@ class Session:
         return server
 
     def kiosk(self, display: Display, server: TestServer | None = None,
-              ini: dict[str, str] | None = None, content: dict[str, str | bytes] | None = None,
+              ini: dict[str, str] | None = None,
+              content: dict[str, str | bytes | None] | None = None,
               binary: pathlib.Path | None = None, label: str = "kiosk",
               env: dict[str, str] | None = None) -> Kiosk:
         return Kiosk(self, display, server, ini, content, binary, label, env)

@@ -4,7 +4,8 @@ Runs on Xorg with the dummy driver at 1280x1024, which can change its mode (Xvfb
 
 import sys
 
-import harness
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import harness  # noqa: E402
 
 EXIT_BUTTON = (940, 28)  # "退出": (912, 16), 57 x 25
 

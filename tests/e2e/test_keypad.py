@@ -7,7 +7,8 @@ Runs on Xorg with the dummy driver at 1280x1024, so that putting the display bac
 import subprocess
 import sys
 
-import harness
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import harness  # noqa: E402
 
 MENU_CITY_PORTAL = (615, 595)      # "岚川市行政权力公开透明运行网" (429, 578) 372x35
 PANEL_HELP = (974, 664)            # Form2 side panel "帮助": (926 + 0, 648) 97x33
@@ -45,8 +46,10 @@ def main() -> int:
         marks = s.work / "marks"
         marks.mkdir()
 
+        running = []  # the kiosk under test
+
         def front_is(name, timeout=10):
-            return harness.wait_until(lambda: display.front_window_name() == name, timeout)
+            return running[-1].wait(lambda: display.front_window_name() == name, timeout)
 
         def shutdowns():
             return sorted(p.name for p in marks.glob("shutdown.*"))
@@ -61,6 +64,7 @@ def main() -> int:
                 display.touch(*digit_point(d))
 
         def start_at_web_window(kiosk, label):
+            running.append(kiosk)
             kiosk.start()
             r.require(f"{label}: kiosk starts", kiosk.wait_ready())
             r.equal(f"{label}: display switched to 1024x768", display.screen_size(), (1024, 768))

@@ -4,7 +4,8 @@ holding the page-down button of the web window's side panel."""
 import sys
 import time
 
-import harness
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import harness  # noqa: E402
 
 # Touch points: the centres of the documented controls (1024x768 screen).
 MENU_INTRODUCTION = (204, 301)     # "单位简介" (104, 281) 201x40
@@ -80,7 +81,7 @@ def main() -> int:
         kiosk.start()
 
         def front_is(name, timeout=10):
-            return harness.wait_until(lambda: display.front_window_name() == name, timeout)
+            return kiosk.wait(lambda: display.front_window_name() == name, timeout)
 
         def page_shows(colour, name, timeout=15):
             """Polls screenshots until the page area is mostly the colour; keeps the last."""
@@ -89,7 +90,7 @@ def main() -> int:
                 share = harness.fraction(display.region(shot, *PAGE_PROBE),
                                          harness.near(colour))
                 return share if share > 0.9 else None
-            return harness.wait_until(look, timeout, 0.5)
+            return kiosk.wait(look, timeout, 0.5)
 
         def portal_report():
             reports = server.report_list(page="portal")
@@ -103,7 +104,7 @@ def main() -> int:
             display.touch(*MENU_INTRODUCTION)
             r.require("Form6 comes in front", front_is("Form6"),
                       str(display.windows_in_stacking_order()))
-            r.check("Form6 has the input focus", harness.wait_until(
+            r.check("Form6 has the input focus", kiosk.wait(
                 lambda: display.focused_window_name() == "Form6", 5),
                 str(display.focused_window_name()))
             r.check("Form6 shows 单位简介.htm", page_shows(INTRO_COLOUR, "introduction"))
@@ -120,12 +121,12 @@ def main() -> int:
             display.touch(*MENU_CITY_PORTAL)
             r.require("Form2 comes in front", front_is("Form2"),
                       str(display.windows_in_stacking_order()))
-            r.require(f"server gets GET / on {PORTAL_HOST}", harness.wait_until(
+            r.require(f"server gets GET / on {PORTAL_HOST}", kiosk.wait(
                 lambda: server.seen(PORTAL_HOST, "/", since), 15),
                 str(server.page_requests()))
-            r.require("the portal page runs and reports", harness.wait_until(portal_report, 15))
+            r.require("the portal page runs and reports", kiosk.wait(portal_report, 15))
             r.check("Form2 shows the portal page", page_shows(PORTAL_COLOUR, "city-portal"))
-            r.check("the portal page has the keyboard focus", harness.wait_until(
+            r.check("the portal page has the keyboard focus", kiosk.wait(
                 lambda: (portal_report() or {}).get("focus") == "1", 5), str(portal_report()))
 
         with r.section("holding 下翻 for one second"):
@@ -151,7 +152,7 @@ def main() -> int:
             print(f"    ({time.monotonic() - released:.1f}s observed after release)")
 
             display.touch(*PANEL_PAGE_DOWN)
-            harness.wait_until(lambda: int(portal_report()["downs"]) > downs, 3)
+            kiosk.wait(lambda: int(portal_report()["downs"]) > downs, 3)
             time.sleep(1.0)  # a repeat would come 300 ms after the press
             r.equal("a short touch of 下翻 sends exactly one key-down",
                     int(portal_report()["downs"]), downs + 1)

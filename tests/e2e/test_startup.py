@@ -4,12 +4,15 @@ import shutil
 import sys
 import time
 
-import harness
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import harness  # noqa: E402
 
 SHOWN = ["Form1", "Form2", "Form3", "Form6"]
 HIDDEN = ["Form4", "Form5", "Form9", "Form26", "Form27"]
 BANNER = (808, 544, 217, 153)
 DATE_LABEL = (859, 384, 169, 16)
+MENU_INTRODUCTION = (204, 301)     # "单位简介" (104, 281) 201x40
+PAGE_AREA = (0, 0, 926, 768)       # Form6's browser
 
 
 def main() -> int:
@@ -57,20 +60,45 @@ def main() -> int:
                     f"mean colour {harness.mean_colour(banner)}")
             kiosk.print_stderr(10)
 
-        # The check above only means something if it sees an error page where there is one: an
-        # executable with no banner file beside it makes the engine show its error page there.
+        with r.section("the deployed introduction page"):
+            # Form6 loaded it at start; the main menu's first button brings it to the front.
+            r.require("main menu still in front", display.front_window_name() == "Form1")
+            display.touch(*MENU_INTRODUCTION)
+            r.require("Form6 comes in front", harness.wait_until(
+                lambda: display.front_window_name() == "Form6", 10),
+                str(display.windows_in_stacking_order()))
+
+            def page_drawn():
+                page = display.region(display.screenshot("introduction"), *PAGE_AREA)
+                white = harness.fraction(page, lambda p: min(p) >= 250)
+                return None if white > 0.98 else page
+            page = harness.wait_until(page_drawn, 10, 1.0)
+            r.check("Form6 shows a page (not an empty white view)", page is not None)
+            r.check("Form6 does not show an error page",
+                    page is not None and not harness.looks_like_error_page(page))
+
+        # The error-page checks only mean something if they see an error page where there is
+        # one: an executable with no banner file beside it makes the engine show its error page
+        # in the banner area.
         kiosk.stop()
-        with r.section("negative control: banner file missing"):
+        with r.section("negative control: banner file and introduction page missing"):
             lonely = s.work / "no-banner"
             lonely.mkdir()
             shutil.copy2(cfg.kiosk, lonely / "kiosk")
-            other = s.kiosk(display, binary=lonely / "kiosk", label="no-banner")
+            other = s.kiosk(display, binary=lonely / "kiosk", label="missing-files",
+                            content={"单位简介.htm": None})
             other.start()
-            r.require("kiosk without banner file starts", other.wait_ready())
+            r.require("kiosk without its banner file starts", other.wait_ready())
             seen = harness.wait_until(lambda: harness.looks_like_error_page(
                 display.region(display.screenshot("no-banner-file"), *BANNER)), 10, 1.0)
             r.check("error page detected in the banner area when the file is missing",
                     bool(seen))
+            display.touch(*MENU_INTRODUCTION)
+            r.require("Form6 comes in front", harness.wait_until(
+                lambda: display.front_window_name() == "Form6", 10))
+            seen = harness.wait_until(lambda: harness.looks_like_error_page(
+                display.region(display.screenshot("no-introduction"), *PAGE_AREA)), 10, 1.0)
+            r.check("error page detected in Form6 when the introduction is missing", bool(seen))
             other.stop()
     return s.results.finish()
 

@@ -12,7 +12,8 @@ import stat
 import sys
 import time
 
-import harness
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import harness  # noqa: E402
 
 MENU_CITY_PORTAL = (615, 595)      # "岚川市行政权力公开透明运行网" (429, 578) 372x35
 PANEL_BACK = (974, 51)             # Form2 side panel "后退": (926 + 0, 32) 97x38
@@ -133,7 +134,7 @@ def main() -> int:
         kiosk.start()
 
         def front_is(name, timeout=10):
-            return harness.wait_until(lambda: display.front_window_name() == name, timeout)
+            return kiosk.wait(lambda: display.front_window_name() == name, timeout)
 
         def strangers():
             """Viewable top-level windows that are not one of the kiosk's Form windows."""
@@ -163,10 +164,10 @@ def main() -> int:
             t = time.monotonic()
             display.touch(*PANEL_BACK)
             r.check(f"{label}: back button returns to the portal page",
-                    harness.wait_until(lambda: shown_since(t, PORTAL), 10))
+                    kiosk.wait(lambda: shown_since(t, PORTAL), 10))
 
         def expect_notice(label, since):
-            box = harness.wait_until(lambda: strangers(), 10)
+            box = kiosk.wait(lambda: strangers(), 10)
             if not box:
                 r.check(f"{label}: restricted-site notice appears", False,
                         "no new window within 10 s")
@@ -185,11 +186,11 @@ def main() -> int:
             else:
                 display.key("Return")
                 how = "OK button not found in the screenshot; pressed Return"
-            gone = harness.wait_until(lambda: not strangers(), 5)
+            gone = kiosk.wait(lambda: not strangers(), 5)
             r.check(f"{label}: notice dismissed ({how})", bool(gone))
             if ok and gone:
                 r.check(f"{label}: pointer back where the notice was dismissed",
-                        harness.wait_until(lambda: display.pointer() == ok, 3),
+                        kiosk.wait(lambda: display.pointer() == ok, 3),
                         f"pointer at {display.pointer()}")
             r.check(f"{label}: web window in front again", front_is("Form2", 3),
                     str(display.windows_in_stacking_order()))
@@ -200,9 +201,9 @@ def main() -> int:
             t = time.monotonic()
             display.touch(*MENU_CITY_PORTAL)
             r.require("Form2 comes in front", front_is("Form2"))
-            r.require("portal page shown", harness.wait_until(lambda: shown_since(t, PORTAL), 15),
+            r.require("portal page shown", kiosk.wait(lambda: shown_since(t, PORTAL), 15),
                       str(server.page_requests()))
-            r.check("allowed frame is loaded", harness.wait_until(
+            r.check("allowed frame is loaded", kiosk.wait(
                 lambda: server.seen("www.lanchuan.cn", "/frame-allowed.htm"), 10))
             display.screenshot("portal-links")
             census("portal")
@@ -210,12 +211,12 @@ def main() -> int:
         with r.section("same-window links"):
             t = touch_link("allowed")
             r.require("allowed link loads in the web window",
-                      harness.wait_until(lambda: shown_since(t, "www.songlin.gov.cn"), 10),
+                      kiosk.wait(lambda: shown_since(t, "www.songlin.gov.cn"), 10),
                       str(server.page_requests()[-3:]))
             display.screenshot("allowed-page")
             t = touch_link("close")
             r.check("window.close() steps back to the portal page",
-                    harness.wait_until(lambda: shown_since(t, PORTAL), 10))
+                    kiosk.wait(lambda: shown_since(t, PORTAL), 10))
             r.check("web window still shown after window.close()", front_is("Form2", 3))
             for link_id in ("refused", "query", "userinfo", "region-only"):
                 href = dict((e[0], e[1]) for e in LINKS)[link_id]
@@ -228,7 +229,7 @@ def main() -> int:
         with r.section("new-window links"):
             t = touch_link("blank-allowed")
             r.check("target=_blank to an allowed site loads in the web window",
-                    harness.wait_until(lambda: shown_since(t, "www.lanchuan.cn"), 10))
+                    kiosk.wait(lambda: shown_since(t, "www.lanchuan.cn"), 10))
             r.check("no second window for target=_blank", harness.stays(lambda: not strangers(),
                                                                        1.0))
             display.screenshot("blank-allowed")
@@ -239,7 +240,7 @@ def main() -> int:
 
             t = touch_link("popwin")
             r.check("popWin link loads its path from the portal server",
-                    harness.wait_until(lambda: shown_since(t, PORTAL_SERVER), 10),
+                    kiosk.wait(lambda: shown_since(t, PORTAL_SERVER), 10),
                     str(server.page_requests()[-3:]))
             r.check("popWin path never asked of the page's own host",
                     not server.seen(PORTAL, "/detail/1.htm"))
@@ -256,7 +257,7 @@ def main() -> int:
 
             t = touch_link("weather")
             r.check("weather page loads in place",
-                    harness.wait_until(lambda: shown_since(t, "weather.example.com"), 10))
+                    kiosk.wait(lambda: shown_since(t, "weather.example.com"), 10))
             back_to_portal("after weather page")
             t = touch_link("weather-blank")
             expect_notice("weather page asked for in a new window", t)
@@ -265,7 +266,7 @@ def main() -> int:
         with r.section("download, mail link, context menu"):
             before_files = {str(p.relative_to(s.work)) for p in s.work.rglob("*")}
             t = touch_link("download")
-            r.check("download request reaches the allowed server", harness.wait_until(
+            r.check("download request reaches the allowed server", kiosk.wait(
                 lambda: server.seen("www.lanchuan.cn", "/files/report.zip", t), 10))
             harness.stays(lambda: kiosk.alive(), 2.0)
             new_files = sorted({str(p.relative_to(s.work)) for p in s.work.rglob("*")}
@@ -279,16 +280,16 @@ def main() -> int:
 
             before = kiosk.processes()
             t = touch_link("mailto")
-            grown = harness.wait_until(lambda: any(markers.iterdir()) or [
+            grown = kiosk.wait(lambda: any(markers.iterdir()) or [
                 n for pid, n in kiosk.processes().items()
                 if pid not in before and not n.startswith("QtWebEngine")], 2.0)
             r.check("mailto: link starts nothing", not grown,
                     f"{grown}; markers {[p.name for p in markers.iterdir()]}")
             r.check("mailto: link opens no window", not strangers())
-            r.check("mailto: link leaves the page", not shown_since(t))
+            r.check("mailto: link leaves the page as it was", not shown_since(t))
 
             display.click(*EMPTY_SPOT, button=3)
-            appeared = harness.wait_until(lambda: strangers(), 1.5)
+            appeared = kiosk.wait(lambda: strangers(), 1.5)
             r.check("right click shows no context menu", not appeared,
                     str([str(w) for w in appeared or []]))
             display.screenshot("after-right-click")

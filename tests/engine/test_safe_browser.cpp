@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -40,11 +41,15 @@ public slots:
     void Open(const QUrl& url) { opened << url.toString(); }
 };
 
-// Watches for any menu or modal dialog coming up, notes it and closes it, so a fault shows as
-// a failed check instead of a test that waits forever behind a dialog.
+// Watches for any window coming up (a menu, a dialog, a popup of the engine), notes it and
+// closes it, so a fault shows as a failed check instead of a test that waits forever behind a
+// dialog.
 class PopupWatch : public QObject {
 public:
     PopupWatch() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                before_ << w;
         timer_.setInterval(50);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
         timer_.start();
@@ -52,16 +57,15 @@ public:
     QStringList seen;
     void Look() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible())
+            if (!w->isVisible() || before_.contains(w))
                 continue;
-            if (qobject_cast<QMenu*>(w) || qobject_cast<QDialog*>(w)) {
-                seen << QString::fromLatin1(w->metaObject()->className());
-                w->close();
-            }
+            seen << QString::fromLatin1(w->metaObject()->className());
+            w->close();
         }
     }
 
 private:
+    QList<QPointer<QWidget>> before_;
     QTimer timer_;
 };
 
@@ -227,12 +231,12 @@ void SafeBrowserTest::noContextMenu() {
     QFETCH(bool, touch);
     Browser b(*factory_);
     QVERIFY(b.Load(Page(QStringLiteral("menu.html"),
-                        QStringLiteral("<body style='margin:0;height:100%'>"
-                                       "<p style='font-size:40px'>Press here</p><script>"
-                                       "document.oncontextmenu=function(){document.title="
-                                       "'contextmenu';};</script></body>"))));
+                        QStringLiteral("<html style='height:100%'><body style='height:100%'>"
+                                       "<script>document.oncontextmenu=function(){"
+                                       "document.title='contextmenu';};</script></body></html>"))));
     PopupWatch popups;
-    const QPoint at(100, 30);
+    // On the page, away from any text: a long press on a word selects it instead.
+    const QPoint at(300, 300);
     if (touch) {
         QPointingDevice* screen = QTest::createTouchDevice();
         QTest::touchEvent(b.view, screen).press(0, at, b.view);
@@ -268,12 +272,12 @@ void SafeBrowserTest::downloadsAreCancelled() {
 
 void SafeBrowserTest::fileChooserGivesNoFile() {
     Browser b(*factory_);
-    QVERIFY(b.Load(Page(
-        QStringLiteral("upload.html"),
-        QStringLiteral("<body style='margin:0'><input id=f type=file "
-                       "style='position:absolute;left:0;top:0;width:300px;height:120px' "
-                       "onclick=\"document.title='asked'\" "
-                       "onchange=\"document.title='chosen'\"></body>"))));
+    QVERIFY(b.Load(
+        Page(QStringLiteral("upload.html"),
+             QStringLiteral("<body style='margin:0'><input id=f type=file "
+                            "style='position:absolute;left:0;top:0;width:300px;height:120px' "
+                            "onclick=\"document.title='asked'\" "
+                            "onchange=\"document.title='chosen'\"></body>"))));
     PopupWatch popups;
     QTest::mouseClick(b.Surface(), Qt::LeftButton, {}, QPoint(60, 60));
     QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("asked"), EventTimeoutMs);
@@ -317,20 +321,25 @@ void SafeBrowserTest::permissionRequestsAreDenied() {
 }
 
 void SafeBrowserTest::nonWebAddressesNeverLeaveThePage_data() {
-    QTest::addColumn<QString>("how");    // "click", "script" or "navigate"
-    QTest::addColumn<QString>("address"); // as the page or the kiosk writes it
+    QTest::addColumn<QString>("how");      // "click", "script" or "navigate"
+    QTest::addColumn<QString>("address");  // as the page or the kiosk writes it
     QTest::addColumn<QString>("reported"); // as OnBeforeNavigate2 sees it
 
-    QTest::newRow("mail link") << "click" << "mailto:visitor@example.org"
+    QTest::newRow("mail link") << "click"
+                               << "mailto:visitor@example.org"
                                << "mailto:visitor@example.org";
-    QTest::newRow("network share link") << "click" << "smb://server/share/x.doc"
+    QTest::newRow("network share link") << "click"
+                                        << "smb://server/share/x.doc"
                                         << "smb://server/share/x.doc";
-    QTest::newRow("telephone by script") << "script" << "tel:+8659187654321"
+    QTest::newRow("telephone by script") << "script"
+                                         << "tel:+8659187654321"
                                          << "tel:+8659187654321";
-    QTest::newRow("mail address given to Navigate")
-        << "navigate" << "mailto:visitor@example.org" << "mailto:visitor@example.org";
+    QTest::newRow("mail address given to Navigate") << "navigate"
+                                                    << "mailto:visitor@example.org"
+                                                    << "mailto:visitor@example.org";
     // The engine's debug page kills the renderer when loaded from the application.
-    QTest::newRow("engine debug page given to Navigate") << "navigate" << "chrome://crash"
+    QTest::newRow("engine debug page given to Navigate") << "navigate"
+                                                         << "chrome://crash"
                                                          << "chrome://crash";
 }
 
@@ -389,10 +398,14 @@ void SafeBrowserTest::droppedLinkDoesNotNavigate() {
     mime.setUrls({QUrl::fromLocalFile(other)});
     const QPoint at(100, 100);
     const Qt::DropActions actions = Qt::CopyAction | Qt::LinkAction;
+    // The engine drops only what the page has agreed to take while the link was dragged over
+    // it: each step is given time to reach the page and come back.
     QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, {});
     QApplication::sendEvent(b.Surface(), &enter);
+    b.RoundTrip();
     QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, {});
     QApplication::sendEvent(b.Surface(), &move);
+    b.RoundTrip();
     QDropEvent drop(QPointF(at), actions, &mime, Qt::LeftButton, {});
     QApplication::sendEvent(b.Surface(), &drop);
     b.RoundTrip();
@@ -404,13 +417,13 @@ void SafeBrowserTest::droppedLinkDoesNotNavigate() {
 
 void SafeBrowserTest::printAndFullScreenRequestsDoNothing() {
     Browser b(*factory_);
-    QVERIFY(b.Load(Page(
-        QStringLiteral("screen.html"),
-        QStringLiteral("<body style='margin:0'><button id=b "
-                       "style='position:absolute;left:0;top:0;width:300px;height:120px' "
-                       "onclick=\"document.documentElement.requestFullscreen().then("
-                       "function(){document.title='full screen';},"
-                       "function(){document.title='refused';});\">full</button></body>"))));
+    QVERIFY(b.Load(
+        Page(QStringLiteral("screen.html"),
+             QStringLiteral("<body style='margin:0'><button id=b "
+                            "style='position:absolute;left:0;top:0;width:300px;height:120px' "
+                            "onclick=\"document.documentElement.requestFullscreen().then("
+                            "function(){document.title='full screen';},"
+                            "function(){document.title='refused';});\">full</button></body>"))));
     PopupWatch popups;
     const int windows = VisibleTopLevels();
     // A touch on the button is the gesture full screen needs.
@@ -467,8 +480,8 @@ void SafeBrowserTest::scriptDialogsAnsweredByTouch() {
             return;
         visitor.stop();
         shown = Shown{box->isWindow(), box->isVisible(),
-                      box->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
-                      box->windowModality(), QString()};
+                      box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), box->windowModality(),
+                      QString()};
         QAbstractButton* button = nullptr;
         if (auto* message = qobject_cast<QMessageBox*>(box)) {
             shown->text = message->text();

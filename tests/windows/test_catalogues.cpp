@@ -18,6 +18,9 @@ private slots:
     void entry();
     void entryBringsForm3InFrontWhetherShownOrNot();
     void entryFonts();
+    void pictures_data();
+    void pictures();
+    void windowColourAroundPictures();
     void returnControl_data();
     void returnControl();
     void returnIconHidesWindowToo();
@@ -166,6 +169,54 @@ void CataloguesTest::entryFonts() {
             QVERIFY2(button->font().bold(), qPrintable(where));
             QCOMPARE(button->palette().color(QPalette::ButtonText), QColor(Qt::blue));
         }
+    }
+}
+
+void CataloguesTest::pictures_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QSize>("picture");
+
+    QTest::newRow("Form4 banner") << "Form4"
+                                  << "Image2" << QRect(98, 0, 781, 165) << QSize(781, 165);
+    QTest::newRow("Form4 background") << "Form4"
+                                      << "Image3" << QRect(98, 164, 779, 606) << QSize(781, 629);
+    QTest::newRow("Form4 return icon") << "Form4"
+                                       << "Image1" << QRect(806, 194, 35, 33) << QSize(35, 33);
+    QTest::newRow("Form5 banner") << "Form5"
+                                  << "Image2" << QRect(110, 0, 777, 71) << QSize(777, 71);
+    QTest::newRow("Form5 background") << "Form5"
+                                      << "Image3" << QRect(108, 76, 781, 629) << QSize(781, 629);
+    QTest::newRow("Form5 return icon") << "Form5"
+                                       << "Image1" << QRect(816, 114, 35, 33) << QSize(35, 33);
+}
+
+void CataloguesTest::pictures() {
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QRect, geometry);
+    QFETCH(QSize, picture);
+
+    KioskFixture k;
+    QVERIFY(k.Start());
+    auto* image = Catalogue(window)->findChild<QLabel*>(control);
+    QVERIFY(image);
+    QCOMPARE(image->geometry(), geometry);
+    // Drawn unscaled from the top-left corner and cut at the control's edges.
+    QCOMPARE(image->pixmap().size(), picture);
+    QVERIFY(!image->hasScaledContents());
+    QCOMPARE(image->alignment(), Qt::AlignLeft | Qt::AlignTop);
+}
+
+void CataloguesTest::windowColourAroundPictures() {
+    KioskFixture k;
+    QVERIFY(k.Start());
+    for (KioskForm* catalogue : {static_cast<KioskForm*>(Form4), static_cast<KioskForm*>(Form5)}) {
+        catalogue->ShowInFront();
+        const QImage shot = catalogue->grab().toImage();
+        for (QPoint p : {QPoint(20, 400), QPoint(1000, 400), QPoint(950, 20)})
+            QCOMPARE(shot.pixelColor(p), QColor(0x00, 0x66, 0xCC));
     }
 }
 

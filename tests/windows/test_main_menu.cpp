@@ -19,6 +19,7 @@ private slots:
     void exitRestoresDisplayThenEnds();
     void layout_data();
     void layout();
+    void longestDateFitsOnScreen();
     void restDayTick_data();
     void restDayTick();
     void restDayCountdownRunsSixtySecondsToShutdown();
@@ -163,10 +164,26 @@ void MainMenuTest::layout() {
     }
     // The background picture lies beneath everything; Label4 lies beneath the banner.
     const QWidget* over = Form1->childAt(geometry.center());
-    if (control == QLatin1String("Image2"))
+    if (control == QLatin1String("Image2")) {
         QCOMPARE(Form1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).first(), w);
+        QCOMPARE(Form1->Image2->pixmap().size(), QSize(1024, 768));
+    }
     if (control == QLatin1String("Label4"))
         QVERIFY(over != w && Form1->CppWebBrowser1Site->isAncestorOf(over));
+}
+
+void MainMenuTest::longestDateFitsOnScreen() {
+    KioskFixture k;
+    QVERIFY(k.Start());
+    Form1->Label5->setText(DateLabelText(QDate(2026, 12, 31)));
+    QVERIFY(Form1->Label5->font().family().startsWith(QStringLiteral("宋体")));
+    QCOMPARE(Form1->Label5->font().pixelSize(), 16);
+    // The label reaches past the screen's right edge; the date must stand wholly on screen.
+    const QRect onScreen = Form1->Label5->contentsRect().translated(Form1->Label5->pos());
+    QVERIFY(onScreen.right() < 1024);
+    const qreal width =
+        QFontMetricsF(Form1->Label5->font()).horizontalAdvance(Form1->Label5->text());
+    QVERIFY2(width <= onScreen.width(), qPrintable(QString::number(width)));
 }
 
 void MainMenuTest::restDayTick_data() {

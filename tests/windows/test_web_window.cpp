@@ -84,8 +84,8 @@ void WebWindowTest::navigationIsJudgedByTheLinkPolicy_data() {
     QTest::addColumn<QString>("logged");
 
     const QString none;
-    QTest::newRow("government site") << "http://xzql.songlin.gov.cn/xzql/index.htm" << false
-                                     << false << none;
+    QTest::newRow("government site")
+        << "http://xzql.songlin.gov.cn/xzql/index.htm" << false << false << none;
     QTest::newRow("city domain") << "http://www.lanchuan.cn/news/1.htm" << false << false << none;
     QTest::newRow("portal server") << "http://10.12.8.20/a/b.htm" << false << false << none;
     QTest::newRow("weather page") << "http://www.weather.com.cn/weather/59134.shtml" << false
@@ -177,7 +177,8 @@ void WebWindowTest::refusedNewWindowShowsNoticeThenTouchesTheCorner() {
     QCOMPARE(w.k.Log(), expected);
     QCOMPARE(w.browser->navigated, QStringList());
     QCOMPARE(Unit2::PendingUrl, hovered);
-    QCOMPARE(RefusalLines(err), QStringList{QStringLiteral("kiosk: refused new window: ") + hovered});
+    QCOMPARE(RefusalLines(err),
+             QStringList{QStringLiteral("kiosk: refused new window: ") + hovered});
 }
 
 void WebWindowTest::eventsDuringTheNoticeChangeNothingAfterIt() {
@@ -211,29 +212,28 @@ void WebWindowTest::allowedNewWindowLoadsInThisWindow_data() {
 
     QTest::newRow("government site") << "http://xzql.songlin.gov.cn/a.htm"
                                      << "http://xzql.songlin.gov.cn/a.htm" << true;
-    QTest::newRow("city domain") << "http://www.lanchuan.cn/n.htm" << "http://www.lanchuan.cn/n.htm"
-                                 << true;
-    QTest::newRow("portal server") << "http://10.12.8.20/d.htm" << "http://10.12.8.20/d.htm"
-                                   << true;
-    QTest::newRow("other script") << "javascript:void(0)" << "javascript:void(0)" << true;
+    QTest::newRow("city domain") << "http://www.lanchuan.cn/n.htm"
+                                 << "http://www.lanchuan.cn/n.htm" << true;
+    QTest::newRow("portal server") << "http://10.12.8.20/d.htm"
+                                   << "http://10.12.8.20/d.htm" << true;
+    QTest::newRow("other script") << "javascript:void(0)"
+                                  << "javascript:void(0)" << true;
 
-    QTest::newRow("popWin") << "javascript:popWin('/a/b.htm')" << "http://10.12.8.20/a/b.htm"
-                            << true;
-    QTest::newRow("popWin, double quotes")
-        << "javascript:popWin(\"/a/b.htm\")" << "http://10.12.8.20/a/b.htm" << true;
-    QTest::newRow("popWin, more arguments")
-        << "javascript:popWin('/a.htm','w',600,400)" << "http://10.12.8.20/a.htm" << true;
-    QTest::newRow("popWin, quotes percent-encoded")
-        << "javascript:popWin(%27/view.jsp?id=12%27)" << "http://10.12.8.20/view.jsp?id=12"
-        << true;
-    QTest::newRow("popWin without ')'") << "javascript:popWin('/a.htm'" << "http://10.12.8.20"
-                                        << true;
-    QTest::newRow("popWin, empty argument") << "javascript:popWin('')" << "http://10.12.8.20"
-                                            << true;
+    QTest::newRow("popWin") << "javascript:popWin('/a/b.htm')"
+                            << "http://10.12.8.20/a/b.htm" << true;
+    QTest::newRow("popWin, double quotes") << "javascript:popWin(\"/a/b.htm\")"
+                                           << "http://10.12.8.20/a/b.htm" << true;
+    QTest::newRow("popWin, more arguments") << "javascript:popWin('/a.htm','w',600,400)"
+                                            << "http://10.12.8.20/a.htm" << true;
+    QTest::newRow("popWin, quotes percent-encoded") << "javascript:popWin(%27/view.jsp?id=12%27)"
+                                                    << "http://10.12.8.20/view.jsp?id=12" << true;
+    QTest::newRow("popWin without ')'") << "javascript:popWin('/a.htm'"
+                                        << "http://10.12.8.20" << true;
+    QTest::newRow("popWin, empty argument") << "javascript:popWin('')"
+                                            << "http://10.12.8.20" << true;
     // The rewrite only joins texts; the address it makes is judged like any other.
-    QTest::newRow("popWin onto another host")
-        << "javascript:popWin('@evil.example/x.htm')" << "http://10.12.8.20@evil.example/x.htm"
-        << false;
+    QTest::newRow("popWin onto another host") << "javascript:popWin('@evil.example/x.htm')"
+                                              << "http://10.12.8.20@evil.example/x.htm" << false;
 }
 
 void WebWindowTest::allowedNewWindowLoadsInThisWindow() {
@@ -251,10 +251,10 @@ void WebWindowTest::allowedNewWindowLoadsInThisWindow() {
 
     // The engine reports that navigation back to the window's policy.
     QCOMPARE(w.browser->RaiseBeforeNavigate2(loaded), !passesNavigation);
-    QCOMPARE(RefusalLines(err), passesNavigation
-                                    ? QStringList()
-                                    : QStringList{QStringLiteral("kiosk: refused navigation: ") +
-                                                  loaded});
+    QCOMPARE(RefusalLines(err),
+             passesNavigation
+                 ? QStringList()
+                 : QStringList{QStringLiteral("kiosk: refused navigation: ") + loaded});
     QCOMPARE(w.browser->goBacks, 0);
 }
 
@@ -265,7 +265,8 @@ void WebWindowTest::newWindowLoadsTheTestedAddressNotAButtonsAddress() {
     // status text in between, the page asks for a new window.
     Unit2::NavigateTarget = w.k.settings.NewsPortalUrl;
     QVERIFY(w.browser->RaiseNewWindow2());
-    QCOMPARE(w.browser->navigated, QStringList{QStringLiteral("http://xzql.lanchuan.gov.cn/a.htm")});
+    QCOMPARE(w.browser->navigated,
+             QStringList{QStringLiteral("http://xzql.lanchuan.gov.cn/a.htm")});
 }
 
 QTEST_MAIN(WebWindowTest)

@@ -101,13 +101,12 @@ void KioskWebPage::RefuseRequestsOfThePage() {
     connect(this, &QWebEnginePage::selectClientCertificate, this,
             [](QWebEngineClientCertificateSelection selection) { selection.selectNone(); });
     // A visitor can do nothing about a bad certificate: the page is refused without a prompt.
-    connect(this, &QWebEnginePage::certificateError, this,
-            [](const QWebEngineCertificateError& error) {
-                QWebEngineCertificateError refused = error;
-                refused.rejectCertificate();
-                WriteOperatorLog(QStringLiteral("refused certificate of ") +
-                                 error.url().toString());
-            });
+    connect(
+        this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
+            QWebEngineCertificateError refused = error;
+            refused.rejectCertificate();
+            WriteOperatorLog(QStringLiteral("refused certificate of ") + error.url().toString());
+        });
     // window.print() is left unanswered: nothing is connected to the view's printRequested, so
     // no print dialog ever opens.
 }
@@ -178,7 +177,7 @@ TCppWebBrowser::TCppWebBrowser(QWebEngineProfile* profile, QWidget* site)
     // alike; the view offers none. Neither takes a dropped link.
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
-    
+    page_->settings()->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     auto* layout = new QVBoxLayout(site);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(this);
@@ -280,9 +279,8 @@ void TCppWebBrowser::RendererTerminated(QWebEnginePage::RenderProcessTermination
     // A renderer that kept a page for a while before dying starts the delays afresh; one that
     // keeps dying soon after each load waits longer each time.
     const bool lived = sinceLoaded_.isValid() && sinceLoaded_.elapsed() >= MaxReloadDelayMs;
-    reloadDelayMs_ = reloadDelayMs_ == 0 || lived
-                         ? FirstReloadDelayMs
-                         : std::min(reloadDelayMs_ * 2, MaxReloadDelayMs);
+    reloadDelayMs_ = reloadDelayMs_ == 0 || lived ? FirstReloadDelayMs
+                                                  : std::min(reloadDelayMs_ * 2, MaxReloadDelayMs);
     sinceLoaded_.invalidate();
     WriteOperatorLog(QStringLiteral("renderer of %1 %2 (exit code %3); reloading %4 in %5 s")
                          .arg(window()->objectName(), RendererEnd(status))
@@ -305,15 +303,15 @@ void TCppWebBrowser::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TCppWebBrowser::dragEnterEvent(QDragEnterEvent* event) {
-    QWebEngineView::dragEnterEvent(event);
+    event->ignore();
 }
 
 void TCppWebBrowser::dragMoveEvent(QDragMoveEvent* event) {
-    QWebEngineView::dragMoveEvent(event);
+    event->ignore();
 }
 
 void TCppWebBrowser::dropEvent(QDropEvent* event) {
-    QWebEngineView::dropEvent(event);
+    event->ignore();
 }
 
 bool TCppWebBrowser::event(QEvent* event) {
@@ -335,7 +333,8 @@ void TCppWebBrowser::ProtectRenderingWidget(QWidget* widget) {
 
 bool TCppWebBrowser::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type == QEvent::ContextMenu) {
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop ||
+        type == QEvent::ContextMenu) {
         event->ignore();
         return true;
     }

@@ -69,7 +69,7 @@ QWebEngineProfile* KioskProfile() {
     s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
     s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
-    
+    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     s->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
     // Every address of an unknown scheme (mailto:, tel:, smb:...) is put to the page's
     // acceptNavigationRequest, where the window's policy logs it and the control refuses it;
