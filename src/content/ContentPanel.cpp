@@ -4,7 +4,11 @@
 #include "KioskForm.h"
 #include "KioskSettings.h"
 
+#include <QElapsedTimer>
 #include <QPixmap>
+#include <QVariant>
+
+#include <algorithm>
 
 namespace ContentPanel {
 
@@ -32,8 +36,28 @@ void SwitchOn(QTimer* timer) {
         timer->start();
 }
 
+namespace {
+
+qint64 SteadyMs() {
+    QElapsedTimer clock;
+    clock.start();
+    return clock.msecsSinceReference();
+}
+
+// While the engine scrolls a page with software rendering it starves the event loop, and a
+// 10 ms timer then ticks only 35 to 55 times a second. A tick that comes late sends the keys
+// that fell due since the one before, so a held button still gives a key every 10 ms on
+// average. The cap keeps a long stall (a modal box) from ending in a burst.
+constexpr int MaxKeysPerTick = 8;
+
+} // namespace
+
 void PagePress(DesktopServices& desktop, QTimer* repeat, VirtualKey key) {
     desktop.SendKeyDown(key);
+    if (!repeat->isActive()) {
+        repeat->setProperty("kioskPressedAt", SteadyMs());
+        repeat->setProperty("kioskRepeatsSent", 0);
+    }
     SwitchOn(repeat);
 }
 
@@ -41,11 +65,22 @@ void PageRepeat(DesktopServices& desktop, QTimer* repeat, VirtualKey key) {
     // Setting the interval of a running QTimer restarts it; only the first tick changes it.
     if (repeat->interval() != RepeatIntervalMs)
         repeat->setInterval(RepeatIntervalMs);
-    desktop.SendKeyDown(key);
+    const QVariant pressedAt = repeat->property("kioskPressedAt");
+    const int sent = repeat->property("kioskRepeatsSent").toInt();
+    int keys = 1;
+    if (pressedAt.isValid()) {
+        const qint64 held = SteadyMs() - pressedAt.toLongLong();
+        const qint64 due = held < RepeatDelayMs ? 0 : (held - RepeatDelayMs) / RepeatIntervalMs + 1;
+        keys = int(std::clamp<qint64>(due - sent, 1, MaxKeysPerTick));
+    }
+    repeat->setProperty("kioskRepeatsSent", sent + keys);
+    for (int i = 0; i < keys; ++i)
+        desktop.SendKeyDown(key);
 }
 
 void PageRelease(QTimer* repeat) {
     repeat->stop();
+    repeat->setProperty("kioskPressedAt", QVariant());
     repeat->setInterval(RepeatDelayMs);
 }
 

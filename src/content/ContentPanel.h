@@ -41,6 +41,8 @@ void SwitchOn(QTimer* timer);
 // Page button pressed (any mouse button): one key at once, repeats from the timer.
 void PagePress(DesktopServices& desktop, QTimer* repeat, VirtualKey key);
 // A tick of the repeat timer: from the first tick on it runs at the fast rate.
+// A tick that comes late (the engine starving the event loop) also sends the keys that fell
+// due since the last one, so the page gets one key per 10 ms on average.
 void PageRepeat(DesktopServices& desktop, QTimer* repeat, VirtualKey key);
 // Page button released: no more repeats, and the next press waits the full delay again.
 void PageRelease(QTimer* repeat);

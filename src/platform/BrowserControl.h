@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QColor;
 class QWidget;
 
 // What a window's CppWebBrowser1 offers: navigation, history and four events. Handlers are
@@ -20,6 +21,9 @@ public:
     virtual void GoBack() = 0;
     // The widget that shows the page; the owner places it.
     virtual QWidget* Widget() = 0;
+    // The ground shown where no page paints (before the first page, or under content that
+    // cannot be shown, like the banner animation on an engine without a player for it).
+    virtual void SetBackgroundColor(const QColor& color) { (void)color; }
 
     // Before every navigation of the page and of each frame in it. cancel = true refuses it.
     std::function<void(const QString& address, bool& cancel)> OnBeforeNavigate2;

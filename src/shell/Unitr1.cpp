@@ -1,5 +1,6 @@
 #include "Unitr1.h"
 
+
 #include "BannerAddress.h"
 #include "DateText.h"
 #include "DisplayMode.h"
@@ -12,6 +13,7 @@
 #include "Unit9.h"
 
 #include <QCloseEvent>
+#include <QColor>
 #include <QDate>
 #include <QFont>
 #include <QFontMetricsF>
@@ -56,6 +58,9 @@ TForm1::TForm1(Platform& platform)
     // beside the executable is requested.
     Countdown = 60;
     platform_.desktop.SetWorkingDirectory(platform_.settings.ContentDir);
+    // Where the animation cannot be played, the banner keeps the red of the picture's frame
+    // around it rather than showing an empty white page.
+    CppWebBrowser1->SetBackgroundColor(QColor(0x95, 0x14, 0x0F));
     CppWebBrowser1->Navigate(BannerAddress(platform_.desktop.ModuleFileName()));
 }
 

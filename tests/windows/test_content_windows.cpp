@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QThread>
 #include <QtTest>
 
 #include <functional>
@@ -120,6 +121,7 @@ private slots:
     void repeatTimersTickFromTheEventLoop_data();
     void repeatTimersTickFromTheEventLoop();
     void restingGlyphComesBackFromTheEventLoop();
+    void lateTickSendsTheKeysThatFellDue();
     void lineButtonsSendOneKeyPerClick_data();
     void lineButtonsSendOneKeyPerClick();
     void autoScrollClicksMiddleAndRestoresGlyphOnce_data() { AddWindowRows(); }
@@ -304,6 +306,40 @@ void ContentWindowsTest::repeatTimersTickFromTheEventLoop() {
     QTest::mouseRelease(button, Qt::LeftButton);
     QVERIFY(!timer->isActive());
     QCOMPARE(k.Log(), Keys(key, k.fake->desktop.keyDowns));
+}
+
+void ContentWindowsTest::lateTickSendsTheKeysThatFellDue() {
+    // A page that the engine scrolls starves the event loop; the held button must still give
+    // the page its key every 10 ms on average, without a burst after a long stall.
+    KioskFixture k;
+    QVERIFY(k.Start());
+    OpenPage(Form3, PageFor(k, QStringLiteral("Form3")));
+    k.fake->log.Clear();
+    QTest::mousePress(Form3->SpeedButton3, Qt::LeftButton);
+    QCOMPARE(k.fake->desktop.keyDowns, 1);
+    // The loop is blocked past the delay and five more periods: six repeats are due at the
+    // first tick that gets through.
+    QThread::msleep(355);
+    Form3->Timer3Timer();
+    const int afterLateTick = k.fake->desktop.keyDowns;
+    QVERIFY2(afterLateTick >= 1 + 6 && afterLateTick <= 1 + 8,
+             qPrintable(QString::number(afterLateTick)));
+    // A tick on time sends one key.
+    Form3->Timer3Timer();
+    QVERIFY(k.fake->desktop.keyDowns - afterLateTick <= 2);
+    // A long stall ends in at most eight keys.
+    QThread::msleep(1000);
+    const int beforeStall = k.fake->desktop.keyDowns;
+    Form3->Timer3Timer();
+    QCOMPARE(k.fake->desktop.keyDowns - beforeStall, 8);
+    QTest::mouseRelease(Form3->SpeedButton3, Qt::LeftButton);
+    QCOMPARE(k.Log(), Keys(VirtualKey::PageDown, k.fake->desktop.keyDowns));
+    // The next press starts counting anew: its first tick on time sends one key.
+    QTest::mousePress(Form3->SpeedButton3, Qt::LeftButton);
+    const int second = k.fake->desktop.keyDowns;
+    Form3->Timer3Timer();
+    QCOMPARE(k.fake->desktop.keyDowns - second, 1);
+    QTest::mouseRelease(Form3->SpeedButton3, Qt::LeftButton);
 }
 
 void ContentWindowsTest::restingGlyphComesBackFromTheEventLoop() {

@@ -340,3 +340,7 @@ bool TCppWebBrowser::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWebEngineView::eventFilter(watched, event);
 }
+
+void TCppWebBrowser::SetBackgroundColor(const QColor& color) {
+    page()->setBackgroundColor(color);
+}

@@ -46,6 +46,7 @@ public:
     void Navigate(const QString& address) override;
     void GoBack() override;
     QWidget* Widget() override { return this; }
+    void SetBackgroundColor(const QColor& color) override;
 
     // Text form of an address as the events carry it.
     static QString AddressText(const QUrl& url);
