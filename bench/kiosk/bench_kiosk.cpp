@@ -62,7 +62,8 @@ double Percentile(std::vector<double> v, double p) {
 }
 
 // Touch on an entry → its page loaded and two animation frames later (painted), in ms.
-std::vector<double> MeasureEntries(KioskForm* catalogue, int rounds) {
+std::vector<double> MeasureEntries(KioskForm* catalogue, int rounds,
+                                   std::vector<double>& loadedTimes) {
     std::vector<double> times;
     QWebEngineView* view = ViewOf(*Form3->CppWebBrowser1);
     QList<SpeedButton*> entries;
@@ -74,27 +75,30 @@ std::vector<double> MeasureEntries(KioskForm* catalogue, int rounds) {
             catalogue->ShowInFront();
             Pump(50);
             bool painted = false;
-            auto connection = QObject::connect(
-                view->page(), &QWebEnginePage::loadFinished, view, [&](bool) {
-                    view->page()->runJavaScript(QStringLiteral(
-                        "requestAnimationFrame(()=>requestAnimationFrame(()=>"
-                        "{document.title='painted:'+document.title;}))"));
+            QElapsedTimer t;
+            double loadedMs = 0;
+            auto connection =
+                QObject::connect(view->page(), &QWebEnginePage::loadFinished, view, [&](bool) {
+                    loadedMs = double(t.nsecsElapsed()) / 1e6;
+                    view->page()->runJavaScript(
+                        QStringLiteral("requestAnimationFrame(()=>requestAnimationFrame(()=>"
+                                       "{document.title='painted:'+document.title;}))"));
                 });
             auto titles = QObject::connect(view->page(), &QWebEnginePage::titleChanged, view,
                                            [&](const QString& title) {
                                                if (title.startsWith(QLatin1String("painted:")))
                                                    painted = true;
                                            });
-            QElapsedTimer t;
             t.start();
             emit entry->Click();
             const bool ok = WaitFor([&] { return painted; }, 10000);
             const double ms = double(t.nsecsElapsed()) / 1e6;
             QObject::disconnect(connection);
             QObject::disconnect(titles);
-            if (ok)
+            if (ok) {
                 times.push_back(ms);
-            else
+                loadedTimes.push_back(loadedMs);
+            } else
                 std::fprintf(stderr, "bench: %s did not paint within 10 s\n",
                              qPrintable(entry->text()));
             Form3->SpeedButton1Click();
@@ -164,8 +168,9 @@ int main(int argc, char** argv) {
     ShowMainWindow();
     Pump(2000);
 
-    std::vector<double> paint = MeasureEntries(Form4, rounds);
-    std::vector<double> paint5 = MeasureEntries(Form5, rounds);
+    std::vector<double> loadedTimes;
+    std::vector<double> paint = MeasureEntries(Form4, rounds, loadedTimes);
+    std::vector<double> paint5 = MeasureEntries(Form5, rounds, loadedTimes);
     paint.insert(paint.end(), paint5.begin(), paint5.end());
 
     std::vector<KeyRate> rates;
@@ -176,14 +181,17 @@ int main(int argc, char** argv) {
     std::printf("%-44s %10.1f %10.1f %10.1f %6zu\n", "catalogue touch -> page painted (ms)",
                 Percentile(paint, 0.5), Percentile(paint, 0.95), Percentile(paint, 1.0),
                 paint.size());
+    std::printf("%-44s %10.1f %10.1f %10.1f %6zu\n", "  of which: touch -> page loaded (ms)",
+                Percentile(loadedTimes, 0.5), Percentile(loadedTimes, 0.95),
+                Percentile(loadedTimes, 1.0), loadedTimes.size());
     std::vector<double> perSecond, scrolled;
     for (const KeyRate& r : rates) {
         perSecond.push_back(r.perSecond);
         scrolled.push_back(r.scrolled);
     }
     std::printf("%-44s %10.1f %10.1f %10.1f %6zu\n", "page-down key-downs per second (held 2 s)",
-                Percentile(perSecond, 0.5), Percentile(perSecond, 0.95),
-                Percentile(perSecond, 1.0), perSecond.size());
+                Percentile(perSecond, 0.5), Percentile(perSecond, 0.95), Percentile(perSecond, 1.0),
+                perSecond.size());
     std::printf("%-44s %10.0f %10.0f %10.0f %6zu\n", "page scrolled while held (px)",
                 Percentile(scrolled, 0.5), Percentile(scrolled, 0.95), Percentile(scrolled, 1.0),
                 scrolled.size());
