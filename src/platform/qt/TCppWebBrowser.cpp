@@ -1,5 +1,7 @@
 #include "TCppWebBrowser.h"
 
+#include "KioskDialogs.h"
+
 #include "OperatorLog.h"
 
 #include <QApplication>
@@ -43,19 +45,6 @@ QWebEngineScript WindowCloseScript() {
     return script;
 }
 
-// Without a window manager "stays on top" means nothing and a newly shown box may stay behind
-// the kiosk's on-top windows: the box is raised once it is on screen. A box hidden behind
-// them would freeze the page that waits for it. Buttons are large enough for a finger.
-int ExecAbove(QDialog& box) {
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setStyleSheet(QStringLiteral("QPushButton { min-width: 120px; min-height: 48px; }"));
-    QTimer::singleShot(0, &box, [&box] {
-        box.raise();
-        box.activateWindow();
-    });
-    return box.exec();
-}
 
 QString RendererEnd(QWebEnginePage::RenderProcessTerminationStatus status) {
     switch (status) {

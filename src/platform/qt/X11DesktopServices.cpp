@@ -1,5 +1,7 @@
 #include "QtPlatform.h"
 
+#include "KioskDialogs.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
@@ -90,7 +92,9 @@ void FitMaximizedWindows(QSize screen) {
 }
 
 X11DesktopServices::X11DesktopServices(QString applicationTitle)
-    : title_(std::move(applicationTitle)) {}
+    : title_(std::move(applicationTitle)) {
+    SetDialogCaption(title_);
+}
 
 bool X11DesktopServices::SetDisplayResolution(int width, int height) {
     Display* d = X11Display();
@@ -251,21 +255,6 @@ void X11DesktopServices::RunCommand(const QString& commandLine) {
         std::fprintf(stderr, "kiosk: could not start %s\n", qPrintable(program));
 }
 
-namespace {
-
-// Without a window manager "stays on top" means nothing: the box is raised above the kiosk's
-// windows once it is on screen, so a modal box never hides behind them.
-int ExecAbove(QMessageBox& box) {
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.setWindowModality(Qt::ApplicationModal);
-    QTimer::singleShot(0, &box, [&box] {
-        box.raise();
-        box.activateWindow();
-    });
-    return box.exec();
-}
-
-} // namespace
 
 void X11DesktopServices::ShowNotice(const QString& text) {
     QMessageBox box(QMessageBox::Information, title_, text, QMessageBox::Ok);
