@@ -1,10 +1,10 @@
 #include "Unit4.h"
 
+#include "ClickFilter.h"
+
 #include "KioskSettings.h"
 #include "OpenPage.h"
 #include "Unit3.h"
-
-#include <QMouseEvent>
 
 TForm4* Form4 = nullptr;
 
@@ -17,7 +17,7 @@ TForm4::TForm4(Platform& platform)
     setAttribute(Qt::WA_StyledBackground);
     connect(SpeedButton1, &SpeedButton::Click, this, &TForm4::SpeedButton1Click);
     // A picture has no click signal of its own.
-    Image1->installEventFilter(this);
+    ConnectClick(Image1, [this] { Image1Click(); });
     connect(SpeedButton8, &SpeedButton::Click, this, &TForm4::SpeedButton8Click);
     connect(SpeedButton14, &SpeedButton::Click, this, &TForm4::SpeedButton14Click);
     connect(SpeedButton9, &SpeedButton::Click, this, &TForm4::SpeedButton9Click);
@@ -39,18 +39,6 @@ TForm4::TForm4(Platform& platform)
     connect(SpeedButton10, &SpeedButton::Click, this, &TForm4::SpeedButton10Click);
     connect(SpeedButton17, &SpeedButton::Click, this, &TForm4::SpeedButton17Click);
     connect(SpeedButton5, &SpeedButton::Click, this, &TForm4::SpeedButton5Click);
-}
-
-bool TForm4::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton &&
-            Image1->rect().contains(mouse->position().toPoint())) {
-            Image1Click();
-            return true;
-        }
-    }
-    return KioskForm::eventFilter(watched, event);
 }
 
 void TForm4::SpeedButton1Click() {

@@ -36,9 +36,6 @@ public:
     void SpeedButton10Click();
     void SpeedButton17Click();
     void SpeedButton5Click();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 extern TForm4* Form4;

@@ -1,10 +1,10 @@
 #include "Unit5.h"
 
+#include "ClickFilter.h"
+
 #include "KioskSettings.h"
 #include "OpenPage.h"
 #include "Unit3.h"
-
-#include <QMouseEvent>
 
 TForm5* Form5 = nullptr;
 
@@ -17,25 +17,13 @@ TForm5::TForm5(Platform& platform)
     setAttribute(Qt::WA_StyledBackground);
     connect(SpeedButton1, &SpeedButton::Click, this, &TForm5::SpeedButton1Click);
     // A picture has no click signal of its own.
-    Image1->installEventFilter(this);
+    ConnectClick(Image1, [this] { Image1Click(); });
     connect(SpeedButton4, &SpeedButton::Click, this, &TForm5::SpeedButton4Click);
     connect(SpeedButton2, &SpeedButton::Click, this, &TForm5::SpeedButton2Click);
     connect(SpeedButton3, &SpeedButton::Click, this, &TForm5::SpeedButton3Click);
     connect(SpeedButton5, &SpeedButton::Click, this, &TForm5::SpeedButton5Click);
     connect(SpeedButton6, &SpeedButton::Click, this, &TForm5::SpeedButton6Click);
     connect(SpeedButton7, &SpeedButton::Click, this, &TForm5::SpeedButton7Click);
-}
-
-bool TForm5::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton &&
-            Image1->rect().contains(mouse->position().toPoint())) {
-            Image1Click();
-            return true;
-        }
-    }
-    return KioskForm::eventFilter(watched, event);
 }
 
 void TForm5::SpeedButton1Click() {

@@ -21,9 +21,6 @@ public:
     void SpeedButton5Click();
     void SpeedButton6Click();
     void SpeedButton7Click();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 extern TForm5* Form5;

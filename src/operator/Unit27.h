@@ -10,10 +10,6 @@ public:
     explicit TForm27(Platform& platform);
 
     void Panel1Click();
-
-protected:
-    // Panel1 is a label, which has no click of its own.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 extern TForm27* Form27;
