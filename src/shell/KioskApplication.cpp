@@ -1,8 +1,8 @@
 #include "KioskApplication.h"
 
 #include "DesktopServices.h"
+#include "OperatorLog.h"
 
-#include <cstdio>
 #include <exception>
 
 KioskApplication::KioskApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -20,7 +20,7 @@ bool KioskApplication::notify(QObject* receiver, QEvent* event) {
         if (desktop_)
             desktop_->ShowExceptionBox(message);
         else
-            std::fprintf(stderr, "kiosk: error: %s\n", qPrintable(message));
+            WriteOperatorLog(QStringLiteral("error: ") + message);
     } catch (...) {
         if (desktop_)
             desktop_->ShowExceptionBox(QStringLiteral("Unknown error"));

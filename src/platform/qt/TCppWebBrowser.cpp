@@ -4,7 +4,6 @@
 
 #include "OperatorLog.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -44,7 +43,6 @@ QWebEngineScript WindowCloseScript() {
                              .arg(QStringLiteral("'\\u0001kiosk:window.close'")));
     return script;
 }
-
 
 QString RendererEnd(QWebEnginePage::RenderProcessTerminationStatus status) {
     switch (status) {
@@ -124,14 +122,12 @@ QStringList KioskWebPage::chooseFiles(FileSelectionMode, const QStringList&, con
 }
 
 void KioskWebPage::javaScriptAlert(const QUrl&, const QString& msg) {
-    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), msg,
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Information, QString(), msg, QMessageBox::Ok);
     ExecAbove(box);
 }
 
 bool KioskWebPage::javaScriptConfirm(const QUrl&, const QString& msg) {
-    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), msg,
-                    QMessageBox::Ok | QMessageBox::Cancel);
+    QMessageBox box(QMessageBox::Question, QString(), msg, QMessageBox::Ok | QMessageBox::Cancel);
     // A box closed any other way than by its OK button declines.
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
@@ -142,7 +138,6 @@ bool KioskWebPage::javaScriptPrompt(const QUrl&, const QString& msg, const QStri
                                     QString* result) {
     // There is no keyboard: the visitor can take the page's proposal or decline.
     QInputDialog dialog;
-    dialog.setWindowTitle(QApplication::applicationDisplayName());
     dialog.setLabelText(msg);
     dialog.setTextValue(defaultValue);
     if (ExecAbove(dialog) != QDialog::Accepted)
@@ -250,9 +245,7 @@ void TCppWebBrowser::NewWindowRequested(QWebEngineNewWindowRequest& request) {
 }
 
 void TCppWebBrowser::WindowCloseRequested() {
-    bool cancel = false;
-    if (OnBeforeNavigate2)
-        OnBeforeNavigate2(QLatin1String(WindowCloseAddress), cancel);
+    BeforeNavigate(QLatin1String(WindowCloseAddress));
 }
 
 void TCppWebBrowser::RendererTerminated(QWebEnginePage::RenderProcessTerminationStatus status,

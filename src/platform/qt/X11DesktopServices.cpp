@@ -1,6 +1,7 @@
 #include "QtPlatform.h"
 
 #include "KioskDialogs.h"
+#include "OperatorLog.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -25,7 +26,6 @@
 #undef KeyRelease
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -155,9 +155,9 @@ bool X11DesktopServices::SetDisplayResolution(int width, int height) {
         if (grows)
             XRRSetScreenSize(d, root, std::max(width, before.width()),
                              std::max(height, before.height()), mmWidth, mmHeight);
-        const Status status = XRRSetCrtcConfig(d, res, outputInfo->crtc, CurrentTime, 0, 0,
-                                               chosen->id, crtc->rotation, crtc->outputs,
-                                               crtc->noutput);
+        const Status status =
+            XRRSetCrtcConfig(d, res, outputInfo->crtc, CurrentTime, 0, 0, chosen->id,
+                             crtc->rotation, crtc->outputs, crtc->noutput);
         if (status == RRSetConfigSuccess)
             XRRSetScreenSize(d, root, width, height, mmWidth, mmHeight);
         XUngrabServer(d);
@@ -170,8 +170,9 @@ bool X11DesktopServices::SetDisplayResolution(int width, int height) {
     XRRFreeOutputInfo(outputInfo);
 
     if (!changed) {
-        std::fprintf(stderr, "kiosk: display mode %dx%d not available; display left as it is\n",
-                     width, height);
+        WriteOperatorLog(QStringLiteral("display mode %1x%2 not available; display left as it is")
+                             .arg(width)
+                             .arg(height));
         return false;
     }
     // Let Qt see the new screen geometry before windows are fitted to it.
@@ -227,9 +228,9 @@ void X11DesktopServices::ClickAtPointer(PointerButton button) {
     const Qt::MouseButton qtButton =
         button == PointerButton::Left ? Qt::LeftButton : Qt::MiddleButton;
     const QPointF local = target->mapFromGlobal(QPointF(global));
-    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, local,
-                                                        QPointF(global), qtButton, qtButton,
-                                                        Qt::NoModifier));
+    QCoreApplication::postEvent(target,
+                                new QMouseEvent(QEvent::MouseButtonPress, local, QPointF(global),
+                                                qtButton, qtButton, Qt::NoModifier));
     QCoreApplication::postEvent(target,
                                 new QMouseEvent(QEvent::MouseButtonRelease, local, QPointF(global),
                                                 qtButton, Qt::NoButton, Qt::NoModifier));
@@ -252,9 +253,8 @@ void X11DesktopServices::RunCommand(const QString& commandLine) {
         return;
     const QString program = parts.takeFirst();
     if (!QProcess::startDetached(program, parts))
-        std::fprintf(stderr, "kiosk: could not start %s\n", qPrintable(program));
+        WriteOperatorLog(QStringLiteral("could not start ") + program);
 }
-
 
 void X11DesktopServices::ShowNotice(const QString& text) {
     QMessageBox box(QMessageBox::Information, title_, text, QMessageBox::Ok);
@@ -263,7 +263,7 @@ void X11DesktopServices::ShowNotice(const QString& text) {
 
 void X11DesktopServices::SetWorkingDirectory(const QString& path) {
     if (!QDir::setCurrent(path))
-        std::fprintf(stderr, "kiosk: cannot change to %s\n", qPrintable(path));
+        WriteOperatorLog(QStringLiteral("cannot change to ") + path);
 }
 
 QString X11DesktopServices::ModuleFileName() {
@@ -274,7 +274,7 @@ void X11DesktopServices::ShowExceptionBox(const QString& message) {
     QString text = message;
     if (!text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
-    std::fprintf(stderr, "kiosk: error: %s\n", qPrintable(text));
+    WriteOperatorLog(QStringLiteral("error: ") + text);
     QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok);
     ExecAbove(box);
 }
