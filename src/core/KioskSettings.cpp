@@ -1,6 +1,7 @@
 #include "KioskSettings.h"
 
 #include "LinkPolicy.h"
+#include "SettingsFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,9 +56,8 @@ bool IsHashString(const QString& text) {
 } // namespace
 
 SettingsResult LoadKioskSettings(const QString& path) {
-    if (!QFileInfo(path).isFile())
-        return SettingsError{QStringLiteral("(file)"),
-                             QStringLiteral("settings file %1 not found").arg(path)};
+    if (auto error = CheckSettingsFile(path))
+        return *error;
     QSettings ini(path, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError)
         return SettingsError{QStringLiteral("(file)"),
