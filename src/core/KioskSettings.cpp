@@ -15,6 +15,8 @@ QString KioskSettings::LocalPage(const QString& fileName) const {
 }
 
 QString SettingsError::Text() const {
+    if (key.isEmpty()) // not about a setting: the user the kiosk runs as
+        return message;
     return QStringLiteral("kiosk.ini: %1: %2").arg(key, message);
 }
 
@@ -96,7 +98,7 @@ SettingsResult LoadKioskSettings(const QString& path) {
     optional("ShellCode", s.ShellCode, QLatin1String(DefaultCodeHashes::ShellCode));
     optional("ExitCode", s.ExitCode, QString());
     optional("ShutdownCommand", s.ShutdownCommand, QStringLiteral("systemctl poweroff"));
-    optional("ShellCommand", s.ShellCommand, QStringLiteral("x-session-manager"));
+    optional("ShellCommand", s.ShellCommand, QStringLiteral("xterm"));
 
     // A relative content directory is taken from the settings file's own directory, so a
     // deployment can be moved as one folder.

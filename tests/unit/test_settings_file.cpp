@@ -1,6 +1,7 @@
 // The settings file as a file: each way a deployer's file can be wrong gets its own message,
 // with the line where there is one, instead of "ContentDir: missing or empty" for all of them.
 #include "KioskSettings.h"
+#include "NotRoot.h"
 #include "SettingsFile.h"
 
 #include <QDir>
@@ -33,24 +34,6 @@ bool Write(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size();
 }
-
-// While it lives, file access is checked as user nobody when the test runs as root.
-class NotRoot {
-public:
-    NotRoot() : wasRoot_(geteuid() == 0) {
-        if (wasRoot_ && seteuid(65534) != 0)
-            qFatal("cannot act as user nobody");
-    }
-    ~NotRoot() {
-        if (wasRoot_ && seteuid(0) != 0)
-            qFatal("cannot return to root");
-    }
-    NotRoot(const NotRoot&) = delete;
-    NotRoot& operator=(const NotRoot&) = delete;
-
-private:
-    bool wasRoot_;
-};
 
 } // namespace
 
