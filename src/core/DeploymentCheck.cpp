@@ -152,8 +152,8 @@ SettingsResult LoadDeployment(const QString& settingsPath) {
     if (const auto* settings = std::get_if<KioskSettings>(&loaded)) {
         for (const DeploymentFinding& finding : CheckStartupFiles(*settings)) {
             if (!finding.Passed())
-                return SettingsError{finding.key, finding.what + QLatin1String(": ") +
-                                                      finding.problem};
+                return SettingsError{finding.key,
+                                     finding.what + QLatin1String(": ") + finding.problem};
         }
     }
     return loaded;

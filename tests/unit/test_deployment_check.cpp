@@ -36,13 +36,19 @@ void DeploymentCheckTest::fileProblem_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected"); // "" when usable
 
-    QTest::newRow("present") << "snap1.BMP" << "";
-    QTest::newRow("chinese name present") << "单位简介.htm" << "";
-    QTest::newRow("missing") << "blank.html" << "missing";
+    QTest::newRow("present") << "snap1.BMP"
+                             << "";
+    QTest::newRow("chinese name present") << "单位简介.htm"
+                                          << "";
+    QTest::newRow("missing") << "blank.html"
+                             << "missing";
     QTest::newRow("other case only")
-        << "snap1r.BMP" << "missing (there is snap1r.bmp: file names are case-sensitive)";
-    QTest::newRow("a directory") << "jzm1.htm" << "is a directory, not a file";
-    QTest::newRow("unreadable") << "jzm2.htm" << "no permission to read it (as user ";
+        << "snap1r.BMP"
+        << "missing (there is snap1r.bmp: file names are case-sensitive)";
+    QTest::newRow("a directory") << "jzm1.htm"
+                                 << "is a directory, not a file";
+    QTest::newRow("unreadable") << "jzm2.htm"
+                                << "no permission to read it (as user ";
 }
 
 void DeploymentCheckTest::fileProblem() {
@@ -71,10 +77,14 @@ void DeploymentCheckTest::fileProblem() {
 void DeploymentCheckTest::startupFilesStopAtAnUnusableDirectory_data() {
     QTest::addColumn<QString>("content"); // how ContentDir is made, inside a temporary folder
     QTest::addColumn<QString>("expected");
-    QTest::newRow("usable") << "directory" << "";
-    QTest::newRow("missing") << "nothing" << "does not exist";
-    QTest::newRow("a file") << "file" << "is not a directory";
-    QTest::newRow("unreadable") << "locked" << "no permission to read it (as user ";
+    QTest::newRow("usable") << "directory"
+                            << "";
+    QTest::newRow("missing") << "nothing"
+                             << "does not exist";
+    QTest::newRow("a file") << "file"
+                            << "is not a directory";
+    QTest::newRow("unreadable") << "locked"
+                                << "no permission to read it (as user ";
 }
 
 void DeploymentCheckTest::startupFilesStopAtAnUnusableDirectory() {
@@ -91,9 +101,8 @@ void DeploymentCheckTest::startupFilesStopAtAnUnusableDirectory() {
         for (const char* name : {"blank.html", "snap1.BMP", "snap1r.BMP"})
             QVERIFY(Touch(settings.LocalPage(QLatin1String(name))));
         if (content == QLatin1String("locked"))
-            QVERIFY(QFile::setPermissions(settings.ContentDir, QFile::ReadOwner |
-                                                                   QFile::WriteOwner |
-                                                                   QFile::ExeOwner));
+            QVERIFY(QFile::setPermissions(settings.ContentDir,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
     QList<DeploymentFinding> findings;
