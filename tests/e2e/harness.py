@@ -770,7 +770,8 @@ def ini_quote(value: str) -> str:
 class Kiosk:
     def __init__(self, session: "Session", display: Display, server: TestServer | None,
                  ini: dict[str, str] | None, content: dict[str, str | bytes | None] | None,
-                 binary: pathlib.Path | None, label: str, env: dict[str, str] | None = None):
+                 binary: pathlib.Path | None, label: str,
+                 env: dict[str, str | None] | None = None):
         self.session = session
         self.extra_env = env or {}
         self.display = display
@@ -845,7 +846,11 @@ class Kiosk:
         if os.geteuid() == 0:
             # The kiosk refuses root unless told that this is a test.
             env["KIOSK_ALLOW_ROOT"] = "1"
-        env.update(self.extra_env)
+        for k, v in self.extra_env.items():  # None takes a variable away
+            if v is None:
+                env.pop(k, None)
+            else:
+                env[k] = v
         return env
 
     def start(self) -> "Kiosk":
@@ -983,7 +988,7 @@ class Session:
               ini: dict[str, str] | None = None,
               content: dict[str, str | bytes | None] | None = None,
               binary: pathlib.Path | None = None, label: str = "kiosk",
-              env: dict[str, str] | None = None) -> Kiosk:
+              env: dict[str, str | None] | None = None) -> Kiosk:
         return Kiosk(self, display, server, ini, content, binary, label, env)
 
 
