@@ -25,6 +25,9 @@ struct KioskSettings {
     QString CityDomainFragment;
     QString PortalServerFragment;
     QString WeatherPathFragment;
+    // The weather page's host, as the engine loads it; empty: the weather fragment in the path
+    // of any web site is enough.
+    QString WeatherHost;
 
     // Telephone texts shown to visitors.
     QString SupportPhone;
