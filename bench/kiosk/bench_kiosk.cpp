@@ -3,11 +3,12 @@
 // entry to its page painted. Prints a table; asserts nothing. Run through bench/run.
 #include "KioskApplication.h"
 #include "KioskSettings.h"
-#include "QtPlatform.h"
+#include "WebEngineBrowserFactory.h"
+#include "X11DesktopServices.h"
 #include "SpeedButton.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
+#include "ProcedureWindow.h"
+#include "ProcedureCatalogue.h"
+#include "DepartmentCatalogue.h"
 #include "WindowSet.h"
 
 #include <QElapsedTimer>

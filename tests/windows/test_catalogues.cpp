@@ -3,10 +3,10 @@
 #include "KioskFixture.h"
 #include "KioskForm.h"
 #include "SpeedButton.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unitr1.h"
+#include "ProcedureWindow.h"
+#include "ProcedureCatalogue.h"
+#include "DepartmentCatalogue.h"
+#include "MainMenuWindow.h"
 
 #include <QLabel>
 #include <QtTest>

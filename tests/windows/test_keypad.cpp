@@ -8,10 +8,10 @@
 #include "KioskFixture.h"
 #include "KioskForm.h"
 #include "PasscodeHash.h"
-#include "Unit2.h"
-#include "Unit26.h"
-#include "Unit27.h"
-#include "Unitr1.h"
+#include "WebWindow.h"
+#include "ExitKeypad.h"
+#include "OperatorNotice.h"
+#include "MainMenuWindow.h"
 
 #include <QApplication>
 #include <QGroupBox>

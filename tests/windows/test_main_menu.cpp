@@ -3,10 +3,10 @@
 #include "KioskFixture.h"
 #include "KioskForm.h"
 #include "SpeedButton.h"
-#include "Unit3.h"
-#include "Unit6.h"
-#include "Unit9.h"
-#include "Unitr1.h"
+#include "ProcedureWindow.h"
+#include "InformationWindow.h"
+#include "RestDayNotice.h"
+#include "MainMenuWindow.h"
 
 #include <QLabel>
 #include <QtTest>
