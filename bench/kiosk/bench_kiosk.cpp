@@ -1,15 +1,15 @@
 // Measures, on the real engine and a real X display, what a visitor feels of the kiosk's speed:
 // key-downs per second while a page button is held, and the time from a touch on a catalogue
 // entry to its page painted. Prints a table; asserts nothing. Run through bench/run.
+#include "DepartmentCatalogue.h"
 #include "KioskApplication.h"
 #include "KioskSettings.h"
-#include "WebEngineBrowserFactory.h"
-#include "X11DesktopServices.h"
-#include "SpeedButton.h"
-#include "ProcedureWindow.h"
 #include "ProcedureCatalogue.h"
-#include "DepartmentCatalogue.h"
+#include "ProcedureWindow.h"
+#include "SpeedButton.h"
+#include "WebEngineBrowserFactory.h"
 #include "WindowSet.h"
+#include "X11DesktopServices.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -45,9 +45,7 @@ bool CreateWindowSet(Platform& platform) {
         Create(Form26, platform);
         // The keypad's exit codes put back the size that the main menu keeps; neither window
         // knows the other.
-        Form26->SavedDisplaySize = [] {
-            return QSize(Form1->SavedWidth, Form1->SavedHeight);
-        };
+        Form26->SavedDisplaySize = [] { return QSize(Form1->SavedWidth, Form1->SavedHeight); };
         Create(Form27, platform);
         Create(Form5, platform);
         Create(Form9, platform);
@@ -80,10 +78,9 @@ void DestroyWindowSet() {
 
 void InstallFontSubstitutions() {
     // The layouts name the fonts of the desktop they were drawn for.
-    QFont::insertSubstitutions(QStringLiteral("宋体"),
-                               {QStringLiteral("Noto Serif CJK SC"),
-                                QStringLiteral("Noto Sans CJK SC"),
-                                QStringLiteral("WenQuanYi Zen Hei")});
+    QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("Noto Serif CJK SC"),
+                                                        QStringLiteral("Noto Sans CJK SC"),
+                                                        QStringLiteral("WenQuanYi Zen Hei")});
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Noto Sans CJK SC"),
                                 QStringLiteral("WenQuanYi Zen Hei"),

@@ -44,8 +44,8 @@ void SwitchOn(QTimer* timer) {
 ContentWindow::ContentWindow(Platform& platform, const QString& name, QString& navigateTarget)
     : KioskForm(platform, name, Placement::Maximized, QSize(1024, 768), Visibility::Shown),
       Timer1(NewTimer(this, TouchedGlyphMs)), Timer2(NewTimer(this, KeyRepeat::RepeatDelayMs)),
-      Timer3(NewTimer(this, KeyRepeat::RepeatDelayMs)), NavigateTarget(navigateTarget),
-      pageUp_{Timer2, VirtualKey::PageUp, QElapsedTimer(), 0},
+      Timer3(NewTimer(this, KeyRepeat::RepeatDelayMs)),
+      NavigateTarget(navigateTarget), pageUp_{Timer2, VirtualKey::PageUp, QElapsedTimer(), 0},
       pageDown_{Timer3, VirtualKey::PageDown, QElapsedTimer(), 0} {}
 
 void ContentWindow::BuildContentWindow(QWidget* browserSite, const SidePanel& panel) {
@@ -55,8 +55,7 @@ void ContentWindow::BuildContentWindow(QWidget* browserSite, const SidePanel& pa
     connect(panel.home, &SpeedButton::Click, this, &ContentWindow::SpeedButton1Click);
     connect(panel.pageUp, &SpeedButton::MouseDown, this, &ContentWindow::SpeedButton2MouseDown);
     connect(panel.pageUp, &SpeedButton::MouseUp, this, &ContentWindow::SpeedButton2MouseUp);
-    connect(panel.pageDown, &SpeedButton::MouseDown, this,
-            &ContentWindow::SpeedButton3MouseDown);
+    connect(panel.pageDown, &SpeedButton::MouseDown, this, &ContentWindow::SpeedButton3MouseDown);
     connect(panel.pageDown, &SpeedButton::MouseUp, this, &ContentWindow::SpeedButton3MouseUp);
     connect(panel.lineUp, &SpeedButton::Click, this, &ContentWindow::SpeedButton4Click);
     connect(panel.lineDown, &SpeedButton::Click, this, &ContentWindow::SpeedButton5Click);

@@ -12,8 +12,8 @@ QString NavigateTarget;
 TForm6::TForm6(Platform& platform)
     : ContentWindow(platform, QStringLiteral("Form6"), Unit6::NavigateTarget) {
     setupUi(this);
-    BuildContentWindow(CppWebBrowser1Site, {SpeedButton1, SpeedButton2, SpeedButton3,
-                                            SpeedButton4, SpeedButton5, SpeedButton8});
+    BuildContentWindow(CppWebBrowser1Site, {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4,
+                                            SpeedButton5, SpeedButton8});
 
     // The introduction is loaded before the window first comes to the front.
     Unit6::NavigateTarget = platform_.settings.LocalPage(QStringLiteral("单位简介.htm"));

@@ -37,8 +37,8 @@ QString ReadText(const QSettings& ini, const QString& key) {
 
 bool IsWebAddress(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
-    return url.isValid() && (url.scheme() == QLatin1String("http") ||
-                             url.scheme() == QLatin1String("https")) &&
+    return url.isValid() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
            !url.host().isEmpty();
 }
 
@@ -156,7 +156,8 @@ SettingsResult LoadKioskSettings(const QString& path) {
         if (!policy.AllowsNavigation(field))
             return SettingsError{
                 QLatin1String(key),
-                QStringLiteral("\"%1\" would be refused by the web window's allow-list").arg(field)};
+                QStringLiteral("\"%1\" would be refused by the web window's allow-list")
+                    .arg(field)};
     }
 
     for (auto [key, field] : std::initializer_list<std::pair<const char*, const QString*>>{

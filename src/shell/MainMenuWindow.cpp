@@ -22,7 +22,6 @@
 
 TForm1* Form1 = nullptr;
 
-
 TForm1::TForm1(Platform& platform)
     : KioskForm(platform, QStringLiteral("Form1"), Placement::Maximized, QSize(1024, 768),
                 Visibility::Hidden) {

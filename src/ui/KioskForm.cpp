@@ -22,11 +22,10 @@ QList<QPointer<KioskForm>>& Stack() {
 }
 } // namespace
 
-KioskForm::KioskForm(Platform& platform, const QString& name, Placement placement,
-                     QSize clientSize, Visibility visibility)
+KioskForm::KioskForm(Platform& platform, const QString& name, Placement placement, QSize clientSize,
+                     Visibility visibility)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      platform_(platform), placement_(placement), clientSize_(clientSize),
-      visibility_(visibility) {
+      platform_(platform), placement_(placement), clientSize_(clientSize), visibility_(visibility) {
     setObjectName(name);
     // Never shown (no title bar); lets an operator's tools and the end-to-end tests tell the
     // windows apart.

@@ -37,9 +37,8 @@ void TestRestDay::tick_data() {
     QTest::newRow("first weekend tick shows the notice")
         << 60 << QDateTime(Saturday, Morning) << 59 << Notice::WrittenAndShown << "00:00:59"
         << TickRate::Unchanged << 0;
-    QTest::newRow("counting on Sunday")
-        << 59 << QDateTime(Sunday, Morning) << 58 << Notice::Written << "00:00:58"
-        << TickRate::Unchanged << 0;
+    QTest::newRow("counting on Sunday") << 59 << QDateTime(Sunday, Morning) << 58 << Notice::Written
+                                        << "00:00:58" << TickRate::Unchanged << 0;
     QTest::newRow("two digits down to ten")
         << 11 << QDateTime(Saturday, Morning) << 10 << Notice::Written << "00:00:10"
         << TickRate::Unchanged << 0;
@@ -58,19 +57,17 @@ void TestRestDay::tick_data() {
     QTest::newRow("just below the stop it still counts")
         << 99 << QDateTime(Saturday, Morning) << 98 << Notice::Written << "00:00:98"
         << TickRate::Unchanged << 0;
-    QTest::newRow("stopped at 100")
-        << 100 << QDateTime(Saturday, Morning) << 100 << Notice::Unchanged << ""
-        << TickRate::Unchanged << 0;
+    QTest::newRow("stopped at 100") << 100 << QDateTime(Saturday, Morning) << 100
+                                    << Notice::Unchanged << "" << TickRate::Unchanged << 0;
     QTest::newRow("cancelled") << int(RestDay::CountdownCancelled) << QDateTime(Sunday, Morning)
                                << int(RestDay::CountdownCancelled) << Notice::Unchanged << ""
                                << TickRate::Unchanged << 0;
     QTest::newRow("cancelled, after closing time")
         << int(RestDay::CountdownCancelled) << QDateTime(Sunday, QTime(23, 0, 0))
-        << int(RestDay::CountdownCancelled) << Notice::Unchanged << "" << TickRate::Unchanged
-        << 1;
+        << int(RestDay::CountdownCancelled) << Notice::Unchanged << "" << TickRate::Unchanged << 1;
     QTest::newRow("workday: once a minute, countdown kept")
-        << 60 << QDateTime(Monday, Morning) << 60 << Notice::Unchanged << ""
-        << TickRate::Workday << 0;
+        << 60 << QDateTime(Monday, Morning) << 60 << Notice::Unchanged << "" << TickRate::Workday
+        << 0;
     QTest::newRow("workday at closing time exactly")
         << 60 << QDateTime(Friday, QTime(17, 30, 0)) << 60 << Notice::Unchanged << ""
         << TickRate::Workday << 0;
@@ -78,8 +75,8 @@ void TestRestDay::tick_data() {
         << 60 << QDateTime(Friday, QTime(17, 30, 1)) << 60 << Notice::Unchanged << ""
         << TickRate::Workday << 1;
     QTest::newRow("a weekend starts at midnight")
-        << 60 << QDateTime(Saturday, QTime(0, 0, 0)) << 59 << Notice::WrittenAndShown
-        << "00:00:59" << TickRate::Unchanged << 0;
+        << 60 << QDateTime(Saturday, QTime(0, 0, 0)) << 59 << Notice::WrittenAndShown << "00:00:59"
+        << TickRate::Unchanged << 0;
 }
 
 void TestRestDay::tick() {

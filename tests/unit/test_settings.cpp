@@ -74,8 +74,8 @@ void SettingsTest::validDeploymentReadsAsWritten() {
     QVERIFY(!s->RestDayScheduler);
     // What the kiosk loads into the web window passes its own policy.
     const LinkPolicy policy(*s);
-    for (const QString& address : {s->CityPortalUrl, s->DistrictPortalUrl, s->NewsPortalUrl,
-                                   s->PortalServerUrl})
+    for (const QString& address :
+         {s->CityPortalUrl, s->DistrictPortalUrl, s->NewsPortalUrl, s->PortalServerUrl})
         QVERIFY2(policy.AllowsNavigation(address), qPrintable(address));
 }
 
@@ -87,45 +87,67 @@ void SettingsTest::invariantBroken_data() {
     const QString absent = QStringLiteral("<absent>");
     QTest::newRow("content dir missing") << "ContentDir" << absent << "ContentDir";
     QTest::newRow("city portal missing") << "CityPortalUrl" << absent << "CityPortalUrl";
-    QTest::newRow("city portal empty") << "CityPortalUrl" << "" << "CityPortalUrl";
-    QTest::newRow("city portal malformed") << "CityPortalUrl" << "http//xzql.lanchuan.gov.cn"
+    QTest::newRow("city portal empty") << "CityPortalUrl"
+                                       << ""
+                                       << "CityPortalUrl";
+    QTest::newRow("city portal malformed") << "CityPortalUrl"
+                                           << "http//xzql.lanchuan.gov.cn"
                                            << "CityPortalUrl";
-    QTest::newRow("city portal not web") << "CityPortalUrl" << "ftp://xzql.lanchuan.gov.cn/"
+    QTest::newRow("city portal not web") << "CityPortalUrl"
+                                         << "ftp://xzql.lanchuan.gov.cn/"
                                          << "CityPortalUrl";
-    QTest::newRow("city portal refused by policy")
-        << "CityPortalUrl" << "http://www.example.com/?q=.lanchuan.gov.cn" << "CityPortalUrl";
-    QTest::newRow("district portal refused by policy")
-        << "DistrictPortalUrl" << "http://xzql.songlin.example.org/" << "DistrictPortalUrl";
-    QTest::newRow("news portal refused by policy")
-        << "NewsPortalUrl" << "http://news.example.org/lanchuan.cn" << "NewsPortalUrl";
-    QTest::newRow("portal server with slash")
-        << "PortalServerUrl" << "http://10.12.8.20/" << "PortalServerUrl";
-    QTest::newRow("portal server elsewhere")
-        << "PortalServerUrl" << "http://10.99.8.21" << "PortalServerUrl";
-    QTest::newRow("two region labels") << "RegionFragments" << "\".lanchuan,.songlin\""
+    QTest::newRow("city portal refused by policy") << "CityPortalUrl"
+                                                   << "http://www.example.com/?q=.lanchuan.gov.cn"
+                                                   << "CityPortalUrl";
+    QTest::newRow("district portal refused by policy") << "DistrictPortalUrl"
+                                                       << "http://xzql.songlin.example.org/"
+                                                       << "DistrictPortalUrl";
+    QTest::newRow("news portal refused by policy") << "NewsPortalUrl"
+                                                   << "http://news.example.org/lanchuan.cn"
+                                                   << "NewsPortalUrl";
+    QTest::newRow("portal server with slash") << "PortalServerUrl"
+                                              << "http://10.12.8.20/"
+                                              << "PortalServerUrl";
+    QTest::newRow("portal server elsewhere") << "PortalServerUrl"
+                                             << "http://10.99.8.21"
+                                             << "PortalServerUrl";
+    QTest::newRow("two region labels") << "RegionFragments"
+                                       << "\".lanchuan,.songlin\""
                                        << "RegionFragments";
-    QTest::newRow("region label without full stop")
-        << "RegionFragments" << "\"lanchuan,.songlin,.minjiang\"" << "RegionFragments";
-    QTest::newRow("region label in capitals")
-        << "RegionFragments" << "\".Lanchuan,.songlin,.minjiang\"" << "RegionFragments";
-    QTest::newRow("gov suffix without full stop") << "GovSuffix" << "gov.cn" << "GovSuffix";
+    QTest::newRow("region label without full stop") << "RegionFragments"
+                                                    << "\"lanchuan,.songlin,.minjiang\""
+                                                    << "RegionFragments";
+    QTest::newRow("region label in capitals") << "RegionFragments"
+                                              << "\".Lanchuan,.songlin,.minjiang\""
+                                              << "RegionFragments";
+    QTest::newRow("gov suffix without full stop") << "GovSuffix"
+                                                  << "gov.cn"
+                                                  << "GovSuffix";
     QTest::newRow("gov suffix missing") << "GovSuffix" << absent << "GovSuffix";
     QTest::newRow("support phone missing") << "SupportPhone" << absent << "SupportPhone";
     QTest::newRow("weather fragment missing")
         << "WeatherPathFragment" << absent << "WeatherPathFragment";
-    QTest::newRow("shutdown code in the clear") << "ShutdownCode" << "4415241" << "ShutdownCode";
-    QTest::newRow("exit code in the clear") << "ExitCode" << "12" << "ExitCode";
+    QTest::newRow("shutdown code in the clear") << "ShutdownCode"
+                                                << "4415241"
+                                                << "ShutdownCode";
+    QTest::newRow("exit code in the clear") << "ExitCode"
+                                            << "12"
+                                            << "ExitCode";
     QTest::newRow("exit code hash cut short")
-        << "ExitCode" << "\"$argon2id$v=19$m=32768,t=5,p=1$c2FsdHNhbHRzYWx0c2FsdA\""
+        << "ExitCode"
+        << "\"$argon2id$v=19$m=32768,t=5,p=1$c2FsdHNhbHRzYWx0c2FsdA\""
         << "ExitCode";
     QTest::newRow("exit code hash with huge memory cost")
         << "ExitCode"
         << "\"$argon2id$v=19$m=4194304,t=5,p=1$AAAAAAAAAAAAAAAAAAAAAA$"
            "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\""
         << "ExitCode";
-    QTest::newRow("shell command empty") << "ShellCommand" << "" << "ShellCommand";
-    QTest::newRow("scheduler flag not a boolean")
-        << "RestDayScheduler" << "sometimes" << "RestDayScheduler";
+    QTest::newRow("shell command empty") << "ShellCommand"
+                                         << ""
+                                         << "ShellCommand";
+    QTest::newRow("scheduler flag not a boolean") << "RestDayScheduler"
+                                                  << "sometimes"
+                                                  << "RestDayScheduler";
 }
 
 void SettingsTest::invariantBroken() {
@@ -157,7 +179,8 @@ void SettingsTest::missingFileNamesTheFile() {
 
 void SettingsTest::settingsPathFromEnvironmentElseBesideExecutable() {
     qunsetenv("KIOSK_SETTINGS");
-    QCOMPARE(SettingsFilePath(QStringLiteral("/opt/kiosk")), QStringLiteral("/opt/kiosk/kiosk.ini"));
+    QCOMPARE(SettingsFilePath(QStringLiteral("/opt/kiosk")),
+             QStringLiteral("/opt/kiosk/kiosk.ini"));
     qputenv("KIOSK_SETTINGS", "/etc/kiosk/site.ini");
     QCOMPARE(SettingsFilePath(QStringLiteral("/opt/kiosk")), QStringLiteral("/etc/kiosk/site.ini"));
     qunsetenv("KIOSK_SETTINGS");

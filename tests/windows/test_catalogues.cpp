@@ -1,12 +1,12 @@
 // The two catalogue windows: every entry opens its page in Form3 in front of the catalogue, and
 // the return control uncovers the main menu.
+#include "DepartmentCatalogue.h"
 #include "KioskFixture.h"
 #include "KioskForm.h"
-#include "SpeedButton.h"
-#include "ProcedureWindow.h"
-#include "ProcedureCatalogue.h"
-#include "DepartmentCatalogue.h"
 #include "MainMenuWindow.h"
+#include "ProcedureCatalogue.h"
+#include "ProcedureWindow.h"
+#include "SpeedButton.h"
 
 #include <QLabel>
 #include <QtTest>

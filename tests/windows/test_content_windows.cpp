@@ -1,13 +1,13 @@
 // The three content windows on the fake platform: OpenPage, the side panel's handlers and
 // timers, the web window's own buttons, and the documented layout.
+#include "ContentWindow.h"
+#include "InformationWindow.h"
 #include "KioskFixture.h"
 #include "KioskForm.h"
-#include "ContentWindow.h"
+#include "ProcedureCatalogue.h"
+#include "ProcedureWindow.h"
 #include "SpeedButton.h"
 #include "WebWindow.h"
-#include "ProcedureWindow.h"
-#include "ProcedureCatalogue.h"
-#include "InformationWindow.h"
 
 #include <QImage>
 #include <QLabel>
@@ -218,7 +218,7 @@ void ContentWindowsTest::pageButtonRepeatsWhileHeld() {
     ContentWindow* c = Window(window);
     OpenPage(c, PageFor(k, window));
     SpeedButton* button = Button(c, key == VirtualKey::PageUp ? QStringLiteral("SpeedButton2")
-                                                             : QStringLiteral("SpeedButton3"));
+                                                              : QStringLiteral("SpeedButton3"));
     QTimer* timer = RepeatTimer(c, key);
     k.fake->log.Clear();
 
@@ -265,7 +265,7 @@ void ContentWindowsTest::repeatTimersTickFromTheEventLoop() {
     ContentWindow* c = Window(window);
     OpenPage(c, PageFor(k, window));
     SpeedButton* button = Button(c, key == VirtualKey::PageUp ? QStringLiteral("SpeedButton2")
-                                                             : QStringLiteral("SpeedButton3"));
+                                                              : QStringLiteral("SpeedButton3"));
     QTimer* timer = RepeatTimer(c, key);
     k.fake->log.Clear();
 

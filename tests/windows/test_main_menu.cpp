@@ -1,12 +1,12 @@
 // The main menu: its destinations, the exit button, its layout and the rest-day scheduler.
 #include "DateText.h"
+#include "InformationWindow.h"
 #include "KioskFixture.h"
 #include "KioskForm.h"
-#include "SpeedButton.h"
-#include "ProcedureWindow.h"
-#include "InformationWindow.h"
-#include "RestDayNotice.h"
 #include "MainMenuWindow.h"
+#include "ProcedureWindow.h"
+#include "RestDayNotice.h"
+#include "SpeedButton.h"
 
 #include <QLabel>
 #include <QtTest>
