@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DefaultCodeHashes.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -60,13 +62,6 @@ struct SettingsError {
 };
 
 using SettingsResult = std::variant<KioskSettings, SettingsError>;
-
-// Built-in defaults of the three documented operator codes, as hash strings.
-namespace DefaultCodeHashes {
-extern const char* const ShutdownCode;    // of "4415241"
-extern const char* const ServiceExitCode; // of "5142254"
-extern const char* const ShellCode;       // of "1445412"
-} // namespace DefaultCodeHashes
 
 // Reads and checks the settings file at `path`. Every invariant the rest of the kiosk relies on
 // is checked here so that a bad deployment stops at once with a message naming the key.

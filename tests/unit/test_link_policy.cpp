@@ -1,5 +1,6 @@
 #include "KioskSettings.h"
 #include "LinkPolicy.h"
+#include "TestSettings.h"
 
 #include <QUrl>
 #include <QtTest>
@@ -7,19 +8,7 @@
 namespace {
 
 KioskSettings Fixture() {
-    KioskSettings s;
-    s.ContentDir = QStringLiteral("/srv/kiosk/content");
-    s.CityPortalUrl = QStringLiteral("http://www.lanchuan.gov.cn/xzql/");
-    s.DistrictPortalUrl = QStringLiteral("http://www.songlin.gov.cn/xzql/index.htm");
-    s.NewsPortalUrl = QStringLiteral("http://news.lanchuan.cn/");
-    s.PortalServerUrl = QStringLiteral("http://10.12.8.20");
-    s.RegionFragments = {QStringLiteral(".lanchuan"), QStringLiteral(".songlin"),
-                         QStringLiteral(".minjiang")};
-    s.GovSuffix = QStringLiteral(".gov.cn");
-    s.CityDomainFragment = QStringLiteral("lanchuan.cn");
-    s.PortalServerFragment = QStringLiteral("10.12.8.20");
-    s.WeatherPathFragment = QStringLiteral("weather/59134");
-    return s;
+    return TestSettings(QStringLiteral("/srv/kiosk/content"));
 }
 
 } // namespace
