@@ -770,8 +770,7 @@ def ini_quote(value: str) -> str:
 class Kiosk:
     def __init__(self, session: "Session", display: Display, server: TestServer | None,
                  ini: dict[str, str] | None, content: dict[str, str | bytes | None] | None,
-                 binary: pathlib.Path | None, label: str,
-                 env: dict[str, str | None] | None = None):
+                 binary: pathlib.Path | None, label: str, env: dict[str, str] | None = None):
         self.session = session
         self.extra_env = env or {}
         self.display = display
@@ -832,7 +831,6 @@ class Kiosk:
             flags.insert(0, f'--host-resolver-rules="MAP * 127.0.0.1:{self.server.port}"')
         env.update({
             "KIOSK_SETTINGS": str(self.ini_path),
-            "KIOSK_NO_ERROR_BOX": "1",
             "QTWEBENGINE_CHROMIUM_FLAGS": " ".join(flags),
             "QTWEBENGINE_DISABLE_SANDBOX": "1",
             "QT_QPA_PLATFORM": "xcb",
@@ -846,11 +844,7 @@ class Kiosk:
         if os.geteuid() == 0:
             # The kiosk refuses root unless told that this is a test.
             env["KIOSK_ALLOW_ROOT"] = "1"
-        for k, v in self.extra_env.items():  # None takes a variable away
-            if v is None:
-                env.pop(k, None)
-            else:
-                env[k] = v
+        env.update(self.extra_env)
         return env
 
     def start(self) -> "Kiosk":
@@ -988,7 +982,7 @@ class Session:
               ini: dict[str, str] | None = None,
               content: dict[str, str | bytes | None] | None = None,
               binary: pathlib.Path | None = None, label: str = "kiosk",
-              env: dict[str, str | None] | None = None) -> Kiosk:
+              env: dict[str, str] | None = None) -> Kiosk:
         return Kiosk(self, display, server, ini, content, binary, label, env)
 
 

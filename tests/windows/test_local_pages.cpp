@@ -1,12 +1,12 @@
 // The deployment check lists exactly the local pages the windows open: a page added to a
 // catalogue, or renamed there, must be checked too.
+#include "DepartmentCatalogue.h"
 #include "DeploymentCheck.h"
 #include "KioskFixture.h"
 #include "KioskForm.h"
+#include "MainMenuWindow.h"
+#include "ProcedureCatalogue.h"
 #include "SpeedButton.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unitr1.h"
 
 #include <QSet>
 #include <QtTest>
