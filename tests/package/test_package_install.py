@@ -100,6 +100,7 @@ def main() -> int:
     with harness.Session(cfg, "package-install") as s:
         r = s.results
         runtime = pathlib.Path("/run/user/kiosk-test")
+        proc = None
 
         def purge():
             if installed():
@@ -180,8 +181,10 @@ def main() -> int:
             def ready():
                 order = display.windows_in_stacking_order()
                 return proc.poll() is not None or (
-                    bool(order) and order[-1] == "Form1" and "Form6" in order)
+                    bool(order) and order[-1] == "Form1" and
+                    {"Form2", "Form3", "Form6"} <= set(order))
             harness.wait_until(ready, 90, 0.2)
+            harness.wait_until(lambda: display.focused_window_name() == "Form1", 5)
             stderr_text = lambda: stderr_path.read_text(errors="replace")  # noqa: E731
             r.require("the kiosk starts and shows the main menu",
                       proc.poll() is None and display.front_window_name() == "Form1",
@@ -224,6 +227,9 @@ def main() -> int:
             harness._kill_group(proc)
 
         with r.section("purge"):
+            # On a kiosk PC prerm stops the service; here the kiosk was started by hand.
+            if proc is not None:
+                harness._kill_group(proc)
             sh(*APT, "purge", "kiosk", check=True)
             r.check("package gone", not installed())
             r.check("user kiosk removed", all(u.pw_name != "kiosk" for u in pwd.getpwall()))
