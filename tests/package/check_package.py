@@ -7,6 +7,7 @@ scripts and its systemd unit (systemd-analyze verify). Reads the package, instal
 from __future__ import annotations
 
 import argparse
+import json
 import pathlib
 import re
 import subprocess
@@ -54,6 +55,34 @@ def library_package(soname: str) -> str:
                 if owner.returncode == 0:
                     return owner.stdout.split(":", 1)[0]
     return ""
+
+
+# Runs a polkit rules file as polkitd would (JavaScript, a polkit object with addRule) and
+# asks it for each (action, user): what the first rule that answers says, or None.
+POLKIT_HARNESS = r"""
+const fs = require("fs");
+const rules = [];
+const polkit = {addRule: f => rules.push(f), log: () => {},
+                Result: {YES: "yes", NO: "no", AUTH_ADMIN: "auth_admin",
+                         AUTH_ADMIN_KEEP: "auth_admin_keep", AUTH_SELF: "auth_self",
+                         AUTH_SELF_KEEP: "auth_self_keep", NOT_HANDLED: null}};
+new Function("polkit", fs.readFileSync(process.argv[1], "utf8"))(polkit);
+const asked = JSON.parse(process.argv[2]);
+console.log(JSON.stringify(asked.map(([id, user]) => {
+    for (const rule of rules) {
+        const answer = rule({id: id}, {user: user, local: true, active: true});
+        if (answer !== undefined && answer !== null) return answer;
+    }
+    return null;
+})));
+"""
+
+
+def polkit_decisions(rules_file: pathlib.Path, asked) -> list | str:
+    done = run("node", "-e", POLKIT_HARNESS, "--", str(rules_file), json.dumps(asked))
+    if done.returncode != 0:
+        return f"the rules file does not run: {done.stderr.strip()}"
+    return json.loads(done.stdout)
 
 
 def main() -> int:
@@ -133,10 +162,16 @@ def main() -> int:
                     "xterm")
             r.equal("ShutdownCommand is what the polkit rule allows", ini.get("ShutdownCommand"),
                     "systemctl poweroff")
-            rule = (root / "usr/share/polkit-1/rules.d/50-kiosk.rules").read_text()
-            r.check("the polkit rule lets user kiosk power off",
-                    'subject.user == "kiosk"' in rule and
-                    '"org.freedesktop.login1.power-off"' in rule, rule)
+            rule = root / "usr/share/polkit-1/rules.d/50-kiosk.rules"
+            decisions = polkit_decisions(rule, [
+                ("org.freedesktop.login1.power-off", "kiosk"),
+                ("org.freedesktop.login1.power-off-multiple-sessions", "kiosk"),
+                ("org.freedesktop.login1.reboot", "kiosk"),
+                ("org.freedesktop.login1.power-off", "alice"),
+                ("org.freedesktop.packagekit.package-install", "kiosk"),
+            ])
+            r.equal("the polkit rule lets user kiosk power off, nothing else and no one else",
+                    decisions, ["yes", "yes", None, None, None])
 
         with r.section("dependencies"):
             names = package_names(fields["Depends"])
