@@ -47,6 +47,7 @@ private slots:
     void validDeploymentReadsAsWritten();
     void invariantBroken_data();
     void invariantBroken();
+    void proxyAndEncodingAsWritten();
     void missingFileNamesTheFile();
     void settingsPathFromEnvironmentElseBesideExecutable();
 };
@@ -72,6 +73,9 @@ void SettingsTest::validDeploymentReadsAsWritten() {
     QCOMPARE(s->ShellCode, QLatin1String(DefaultCodeHashes::ShellCode));
     QVERIFY(s->ExitCode.isEmpty());
     QVERIFY(!s->RestDayScheduler);
+    // No proxy of its own: the environment's, if any. Pages that name no encoding are GBK.
+    QVERIFY(s->ProxyUrl.isEmpty());
+    QCOMPARE(s->ContentEncoding, QStringLiteral("GBK"));
     // What the kiosk loads into the web window passes its own policy.
     const LinkPolicy policy(*s);
     for (const QString& address : {s->CityPortalUrl, s->DistrictPortalUrl, s->NewsPortalUrl,
@@ -126,6 +130,13 @@ void SettingsTest::invariantBroken_data() {
     QTest::newRow("shell command empty") << "ShellCommand" << "" << "ShellCommand";
     QTest::newRow("scheduler flag not a boolean")
         << "RestDayScheduler" << "sometimes" << "RestDayScheduler";
+    QTest::newRow("proxy without a scheme") << "ProxyUrl" << "proxy.office:3128" << "ProxyUrl";
+    QTest::newRow("proxy of another kind") << "ProxyUrl" << "ftp://proxy.office:21" << "ProxyUrl";
+    QTest::newRow("proxy with credentials")
+        << "ProxyUrl" << "http://user:secret@proxy.office:3128" << "ProxyUrl";
+    QTest::newRow("content encoding unknown")
+        << "ContentEncoding" << "GBK-ish" << "ContentEncoding";
+    QTest::newRow("content encoding empty") << "ContentEncoding" << "" << "ContentEncoding";
 }
 
 void SettingsTest::invariantBroken() {
@@ -144,6 +155,18 @@ void SettingsTest::invariantBroken() {
     QCOMPARE(error->key, namedKey);
     QVERIFY(error->Text().contains(namedKey));
     QVERIFY(!error->message.isEmpty());
+}
+
+void SettingsTest::proxyAndEncodingAsWritten() {
+    QMap<QString, QString> values = ValidIni();
+    values[QStringLiteral("ProxyUrl")] = QStringLiteral("http://proxy.office:3128");
+    values[QStringLiteral("ContentEncoding")] = QStringLiteral("Big5");
+    QTemporaryDir dir;
+    const SettingsResult result = LoadKioskSettings(WriteIni(dir, values));
+    const auto* s = std::get_if<KioskSettings>(&result);
+    QVERIFY(s);
+    QCOMPARE(s->ProxyUrl, QStringLiteral("http://proxy.office:3128"));
+    QCOMPARE(s->ContentEncoding, QStringLiteral("Big5"));
 }
 
 void SettingsTest::missingFileNamesTheFile() {
