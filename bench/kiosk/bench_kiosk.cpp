@@ -1,14 +1,15 @@
 // Measures, on the real engine and a real X display, what a visitor feels of the kiosk's speed:
 // key-downs per second while a page button is held, and the time from a touch on a catalogue
 // entry to its page painted. Prints a table; asserts nothing. Run through bench/run.
+#include "DepartmentCatalogue.h"
 #include "KioskApplication.h"
 #include "KioskSettings.h"
-#include "QtPlatform.h"
+#include "ProcedureCatalogue.h"
+#include "ProcedureWindow.h"
 #include "SpeedButton.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
+#include "WebEngineBrowserFactory.h"
 #include "WindowSet.h"
+#include "X11DesktopServices.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -1,11 +1,12 @@
 #include "KioskSettings.h"
 
+#include "CodeHashCost.h"
 #include "LinkPolicy.h"
+#include "LoadedHost.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QUrl>
@@ -38,8 +39,8 @@ QString ReadText(const QSettings& ini, const QString& key) {
 
 bool IsWebAddress(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
-    return url.isValid() && (url.scheme() == QLatin1String("http") ||
-                             url.scheme() == QLatin1String("https")) &&
+    return url.isValid() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
            !url.host().isEmpty();
 }
 
@@ -55,14 +56,14 @@ bool IsProxyAddress(const QString& text) {
            !url.hasQuery() && !url.hasFragment();
 }
 
-// A whole Argon2id hash string as kiosk-passcode prints it. A truncated paste would load and
-// then never match, locking the operator out; a hand-edited memory cost above 256 MiB would
-// make every confirmation allocate that much.
-bool IsHashString(const QString& text) {
-    static const QRegularExpression form(QStringLiteral(
-        R"(^\$argon2id\$v=19\$m=([1-9][0-9]{0,8}),t=[1-9][0-9]{0,2},p=[1-9][0-9]?\$[A-Za-z0-9+/]{22}\$[A-Za-z0-9+/]{43}$)"));
-    const QRegularExpressionMatch match = form.match(text);
-    return match.hasMatch() && match.captured(1).toLongLong() <= 256 * 1024;
+// A host name alone ("weather.example.com"), in the form the engine loads it; nothing when the
+// text is anything more or less.
+std::optional<QString> HostNameAlone(const QString& text) {
+    const QUrl url(QStringLiteral("http://") + text, QUrl::StrictMode);
+    if (!url.isValid() || text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('@')) ||
+        url.port() != -1 || url.hasQuery() || url.hasFragment())
+        return std::nullopt;
+    return LoadedHost(url);
 }
 
 } // namespace
@@ -110,6 +111,7 @@ SettingsResult LoadKioskSettings(const QString& path) {
     optional("ExitCode", s.ExitCode, QString());
     optional("ShutdownCommand", s.ShutdownCommand, QStringLiteral("systemctl poweroff"));
     optional("ShellCommand", s.ShellCommand, QStringLiteral("x-session-manager"));
+    optional("WeatherHost", s.WeatherHost, QString());
     optional("ProxyUrl", s.ProxyUrl, QString());
     const QString defaultEncoding = s.ContentEncoding;
     optional("ContentEncoding", s.ContentEncoding, defaultEncoding);
@@ -165,10 +167,20 @@ SettingsResult LoadKioskSettings(const QString& path) {
     if (s.PortalServerUrl.endsWith(QLatin1Char('/')))
         return SettingsError{QStringLiteral("PortalServerUrl"),
                              QStringLiteral("must not end with a slash")};
-    if (QUrl(s.PortalServerUrl).host() != s.PortalServerFragment &&
-        !QUrl(s.PortalServerUrl).host().contains(s.PortalServerFragment))
+    const std::optional<QString> portalHost = LoadedHost(QUrl(s.PortalServerUrl));
+    if (!portalHost ||
+        portalHost != LoadedHost(QUrl(QStringLiteral("http://") + s.PortalServerFragment)))
         return SettingsError{QStringLiteral("PortalServerUrl"),
                              QStringLiteral("must be on the host PortalServerFragment names")};
+    if (!s.WeatherHost.isEmpty()) {
+        const std::optional<QString> host = HostNameAlone(s.WeatherHost);
+        if (!host)
+            return SettingsError{
+                QStringLiteral("WeatherHost"),
+                QStringLiteral("\"%1\" is not a host name alone (no scheme, port or path)")
+                    .arg(s.WeatherHost)};
+        s.WeatherHost = *host;
+    }
 
     // Every address the kiosk itself loads into the web window must pass its own policy.
     const LinkPolicy policy(s);
@@ -182,7 +194,8 @@ SettingsResult LoadKioskSettings(const QString& path) {
         if (!policy.AllowsNavigation(field))
             return SettingsError{
                 QLatin1String(key),
-                QStringLiteral("\"%1\" would be refused by the web window's allow-list").arg(field)};
+                QStringLiteral("\"%1\" would be refused by the web window's allow-list")
+                    .arg(field)};
     }
 
     for (auto [key, field] : std::initializer_list<std::pair<const char*, const QString*>>{
@@ -191,8 +204,20 @@ SettingsResult LoadKioskSettings(const QString& path) {
              {"ExitCode", &s.ExitCode},
              {"ShellCode", &s.ShellCode},
          }) {
-        if (field->isEmpty() || IsHashString(*field))
+        if (field->isEmpty())
             continue;
+        if (const std::optional<CodeHashCost> cost = ParseCodeHashCost(*field)) {
+            if (IsAffordable(*cost))
+                continue;
+            return SettingsError{
+                QLatin1String(key),
+                QStringLiteral("asks for m=%1,t=%2; the keypad accepts at most m=%3,t=%4 "
+                               "(make it again with kiosk-passcode)")
+                    .arg(cost->memoryKiB)
+                    .arg(cost->passes)
+                    .arg(MaxCodeHashMemoryKiB)
+                    .arg(MaxCodeHashPasses)};
+        }
         if (field->startsWith(QLatin1String("$argon2id$")))
             return SettingsError{QLatin1String(key),
                                  QStringLiteral("is not a whole hash string as kiosk-passcode "

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DefaultCodeHashes.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,9 @@ struct KioskSettings {
     QString CityDomainFragment;
     QString PortalServerFragment;
     QString WeatherPathFragment;
+    // The weather page's host, as the engine loads it; empty: the weather fragment in the path
+    // of any web site is enough.
+    QString WeatherHost;
 
     // Telephone texts shown to visitors.
     QString SupportPhone;
@@ -64,13 +69,6 @@ struct SettingsError {
 };
 
 using SettingsResult = std::variant<KioskSettings, SettingsError>;
-
-// Built-in defaults of the three documented operator codes, as hash strings.
-namespace DefaultCodeHashes {
-extern const char* const ShutdownCode;    // of "4415241"
-extern const char* const ServiceExitCode; // of "5142254"
-extern const char* const ShellCode;       // of "1445412"
-} // namespace DefaultCodeHashes
 
 // Reads and checks the settings file at `path`. Every invariant the rest of the kiosk relies on
 // is checked here so that a bad deployment stops at once with a message naming the key.

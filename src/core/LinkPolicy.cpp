@@ -1,5 +1,7 @@
 #include "LinkPolicy.h"
 
+#include "LoadedHost.h"
+
 #include <QDir>
 #include <QUrl>
 
@@ -16,6 +18,7 @@ bool Contains(const QString& text, const QString& fragment) {
 // The parts of an address that the clauses look at, each taken from where it belongs so that a
 // fragment in the query, the fragment part or the userinfo counts for nothing.
 struct AddressParts {
+    // As the engine will load it; empty when there is none or a browser would refuse it.
     QString host;
     // Only a script address written with the lower-case scheme counts; QUrl would lower-case a
     // capitalised scheme, so this is read from the raw text.
@@ -42,7 +45,7 @@ AddressParts Split(const QString& address) {
     const QUrl url(address);
     if (!url.isValid())
         return parts;
-    parts.host = url.host();
+    parts.host = LoadedHost(url).value_or(QString());
     parts.path = url.path();
     const QString scheme = url.scheme();
     parts.web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
@@ -52,6 +55,47 @@ AddressParts Split(const QString& address) {
     return parts;
 }
 
+// The host is `domain` itself or lies under it. A domain written with a leading full stop (the
+// government suffix) names only the hosts under it. Containment let "lanchuan.cn.example.net"
+// and "evillanchuan.cn" pass for "lanchuan.cn".
+bool IsHostOrUnder(const QString& host, const QString& domain) {
+    if (domain.isEmpty() || host.isEmpty())
+        return false;
+    if (domain.startsWith(QLatin1Char('.')))
+        return host.size() > domain.size() && host.endsWith(domain);
+    return host == domain || (host.size() > domain.size() && host.endsWith(domain) &&
+                              host.at(host.size() - domain.size() - 1) == QLatin1Char('.'));
+}
+
+// Clause 1: the host ends with the government suffix and, left of it, one of the region labels
+// starts a label. Each label is written with its leading full stop, which pins it to the start
+// of a host label that has another before it; where it ends does not matter, so a longer label
+// that begins with it still counts ("www.lanchuanxian.gov.cn"). The first label found ends the
+// search; the suffix decides alone after that, so searching left of it first changes no result.
+bool IsRegionalGovernmentHost(const KioskSettings& settings, const QString& host) {
+    const QString& suffix = settings.GovSuffix;
+    if (!IsHostOrUnder(host, suffix) || host == suffix)
+        return false;
+    QString left = host.left(host.size() - suffix.size());
+    if (!suffix.startsWith(QLatin1Char('.')))
+        left.chop(1); // the full stop before the suffix
+    for (const QString& label : settings.RegionFragments) {
+        if (Contains(left, label))
+            return true;
+    }
+    return false;
+}
+
+// The portal server is a whole host (any port): "110.12.8.201" and "10.12.8.20.example.net"
+// held its address as a substring.
+bool IsPortalServer(const KioskSettings& settings, const QString& host) {
+    if (host.isEmpty())
+        return false;
+    const std::optional<QString> portal =
+        LoadedHost(QUrl(QStringLiteral("http://") + settings.PortalServerFragment));
+    return portal && host == *portal;
+}
+
 enum class Clauses { All, NewWindowOnly };
 
 bool Allows(const KioskSettings& settings, const QString& address, Clauses clauses) {
@@ -59,19 +103,11 @@ bool Allows(const KioskSettings& settings, const QString& address, Clauses claus
         return false;
     const AddressParts parts = Split(address);
 
-    // The first region label found ends the search; the suffix is tested only after one.
-    bool regionFound = false;
-    for (const QString& label : settings.RegionFragments) {
-        if (Contains(parts.host, label)) {
-            regionFound = true;
-            break;
-        }
-    }
-    if (regionFound && Contains(parts.host, settings.GovSuffix))
+    if (IsRegionalGovernmentHost(settings, parts.host))
         return true;
-    if (Contains(parts.host, settings.CityDomainFragment))
+    if (IsHostOrUnder(parts.host, settings.CityDomainFragment))
         return true;
-    if (Contains(parts.host, settings.PortalServerFragment))
+    if (IsPortalServer(settings, parts.host))
         return true;
     if (parts.script)
         return true;
@@ -83,8 +119,10 @@ bool Allows(const KioskSettings& settings, const QString& address, Clauses claus
         break;
     }
     // The weather page is a web page; a data: or file: address whose text happens to hold the
-    // fragment is not it.
-    if (parts.web && Contains(parts.path, settings.WeatherPathFragment))
+    // fragment is not it. Any web site may put the fragment into its path: a deployment that
+    // names the weather site's host keeps the clause to that site.
+    if (parts.web && Contains(parts.path, settings.WeatherPathFragment) &&
+        (settings.WeatherHost.isEmpty() || parts.host == settings.WeatherHost))
         return true;
     return Contains(parts.localFilePath, BlankPageName);
 }

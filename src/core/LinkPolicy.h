@@ -5,8 +5,9 @@
 #include <QString>
 
 // The allow-list of the web window. Stateless: each test reads only the address and the
-// settings. Fragments are matched where they belong in the address (host, scheme, path), by
-// case-sensitive containment.
+// settings. Fragments are matched where they belong in the address: the host fragments against
+// the host as the engine will load it (see LoadedHost), at label boundaries; the script scheme
+// against the scheme; the weather fragment against the path.
 class LinkPolicy {
 public:
     explicit LinkPolicy(const KioskSettings& settings);

@@ -12,5 +12,14 @@ enum class Refusal { Navigation, NewWindow };
 // address.
 void WriteOperatorLog(const QString& text);
 
+// Writes "kiosk: <kind>: <detail>", a few lines a second of each kind at most: the rest of a
+// burst is told as one "kiosk: <kind>: N more" line once its second is over (see LogCoalescer).
+void WriteOperatorLogCoalesced(const QString& kind, const QString& detail);
+
 // "kiosk: refused navigation: <address>" or "kiosk: refused new window: <address>".
 void LogRefusal(Refusal refusal, const QString& address);
+
+// The part of an address the log keeps: scheme, host and path. The userinfo, the port, the query
+// and the part after the hash sign can carry what a visitor typed into a form, and a script
+// address is the script itself, so they are left out; a very long path is cut short.
+QString LoggableAddress(const QString& address);

@@ -1,5 +1,7 @@
 #include "PasscodeHash.h"
 
+#include "CodeHashCost.h"
+
 #include <QByteArray>
 
 #include <sodium.h>
@@ -35,6 +37,11 @@ bool VerifyPasscode(const QString& entered, const QString& hashString) {
     // text, or one with a NUL inside (which would be cut short there), is not a hash we wrote.
     if (hash.isEmpty() || hash.size() >= static_cast<qsizetype>(crypto_pwhash_STRBYTES) ||
         hash.contains('\0') || !hash.startsWith(crypto_pwhash_argon2id_STRPREFIX))
+        return false;
+    // The settings refuse such a cost at start; a string that reaches here all the same must
+    // not hold the keypad for minutes.
+    const std::optional<CodeHashCost> cost = ParseCodeHashCost(hashString);
+    if (!cost || !IsAffordable(*cost))
         return false;
     const QByteArray bytes = entered.toUtf8();
     return crypto_pwhash_str_verify(hash.constData(), bytes.constData(),

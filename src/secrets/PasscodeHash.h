@@ -23,5 +23,7 @@ inline constexpr PasscodeCost MinimalPasscodeCost{1, 8192};
 QString HashPasscode(const QString& code, const PasscodeCost& cost = KioskPasscodeCost);
 
 // Whether `entered` is the code that `hashString` was made from. An empty or malformed hash
-// string matches nothing.
+// string matches nothing, and so does one that asks for more than the keypad can afford
+// (CodeHashCost.h). Takes as long as the cost in the string: call it off the UI thread
+// (KeypadVerifier).
 bool VerifyPasscode(const QString& entered, const QString& hashString);

@@ -831,7 +831,6 @@ class Kiosk:
             flags.insert(0, f'--host-resolver-rules="MAP * 127.0.0.1:{self.server.port}"')
         env.update({
             "KIOSK_SETTINGS": str(self.ini_path),
-            "KIOSK_NO_ERROR_BOX": "1",
             "QTWEBENGINE_CHROMIUM_FLAGS": " ".join(flags),
             "QTWEBENGINE_DISABLE_SANDBOX": "1",
             "QT_QPA_PLATFORM": "xcb",

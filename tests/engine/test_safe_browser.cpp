@@ -1,8 +1,8 @@
 // The browser control with the real engine, offscreen: local pages that ask the machine for
 // things a public kiosk must not give, and what the visitor (or the desktop) gets in return.
-#include "QtPlatform.h"
 #include "StderrCapture.h"
 #include "TCppWebBrowser.h"
+#include "WebEngineBrowserFactory.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>

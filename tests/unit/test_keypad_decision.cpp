@@ -161,6 +161,29 @@ private slots:
         QVERIFY(!VerifyPasscode(QStringLiteral("23"), hashString));
     }
 
+    // A verification pays the cost written into the string: beyond what the keypad affords it
+    // is refused without being run, even for the right code.
+    void verifyRefusesCostsBeyondTheCap_data() {
+        QTest::addColumn<unsigned long long>("passes");
+        QTest::addColumn<qint64>("memoryKiB");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("least cost") << 1ULL << qint64(8) << true;
+        QTest::newRow("passes at the cap") << 10ULL << qint64(8) << true;
+        QTest::newRow("one pass over the cap") << 11ULL << qint64(8) << false;
+        QTest::newRow("memory at the cap") << 1ULL << qint64(64 * 1024) << true;
+        QTest::newRow("1 KiB over the memory cap") << 1ULL << qint64(64 * 1024 + 1) << false;
+    }
+
+    void verifyRefusesCostsBeyondTheCap() {
+        QFETCH(unsigned long long, passes);
+        QFETCH(qint64, memoryKiB);
+        QFETCH(bool, matches);
+        const QString hash = HashPasscode(
+            QStringLiteral("23"), PasscodeCost{passes, static_cast<std::size_t>(memoryKiB) * 1024});
+        QVERIFY(hash.contains(QStringLiteral("m=%1,t=%2,").arg(memoryKiB).arg(passes)));
+        QCOMPARE(VerifyPasscode(QStringLiteral("23"), hash), matches);
+    }
+
     // Salted: hashing a code twice gives two strings, each of which verifies it.
     void hashIsSalted() {
         const QString code = QStringLiteral("23");

@@ -1,5 +1,6 @@
 #include "KioskSettings.h"
 #include "LinkPolicy.h"
+#include "TestSettings.h"
 
 #include <QUrl>
 #include <QtTest>
@@ -7,19 +8,7 @@
 namespace {
 
 KioskSettings Fixture() {
-    KioskSettings s;
-    s.ContentDir = QStringLiteral("/srv/kiosk/content");
-    s.CityPortalUrl = QStringLiteral("http://www.lanchuan.gov.cn/xzql/");
-    s.DistrictPortalUrl = QStringLiteral("http://www.songlin.gov.cn/xzql/index.htm");
-    s.NewsPortalUrl = QStringLiteral("http://news.lanchuan.cn/");
-    s.PortalServerUrl = QStringLiteral("http://10.12.8.20");
-    s.RegionFragments = {QStringLiteral(".lanchuan"), QStringLiteral(".songlin"),
-                         QStringLiteral(".minjiang")};
-    s.GovSuffix = QStringLiteral(".gov.cn");
-    s.CityDomainFragment = QStringLiteral("lanchuan.cn");
-    s.PortalServerFragment = QStringLiteral("10.12.8.20");
-    s.WeatherPathFragment = QStringLiteral("weather/59134");
-    return s;
+    return TestSettings(QStringLiteral("/srv/kiosk/content"));
 }
 
 } // namespace
@@ -71,6 +60,12 @@ private slots:
     void scriptAddresses() { Check(); }
     void localFiles_data();
     void localFiles() { Check(); }
+    void hostsAtLabelBoundaries_data();
+    void hostsAtLabelBoundaries() { Check(); }
+    void hostsAsTheEngineLoadsThem_data();
+    void hostsAsTheEngineLoadsThem() { Check(); }
+    void weatherHost_data();
+    void weatherHost();
     void emptyAndBuiltInPages_data();
     void emptyAndBuiltInPages() { Check(); }
     void kioskOwnAddressesPass();
@@ -114,9 +109,9 @@ void TestLinkPolicy::regionLabelThenSuffix_data() {
     // Clause 1 fails (no label), clause 5 still holds: loads in place, but never as a new window.
     QTest::newRow("suffix without label, weather path")
         << QStringLiteral("http://www.beijing.gov.cn/weather/59134.htm") << Verdict::NavigationOnly;
-    // Clause 1 fails (no label: "lanchuan" here has no full stop before it), clause 2 holds.
+    // Clause 1 fails (no label left of the suffix), clause 2 holds.
     QTest::newRow("suffix without label, city domain")
-        << QStringLiteral("http://www.gov.cnlanchuan.cn/") << Verdict::Both;
+        << QStringLiteral("http://www.gov.cn.lanchuan.cn/") << Verdict::Both;
     QTest::newRow("label without suffix, weather path")
         << QStringLiteral("http://www.songlin.org/weather/59134") << Verdict::NavigationOnly;
     QTest::newRow("label in host, suffix only in path")
@@ -128,6 +123,12 @@ void TestLinkPolicy::regionLabelThenSuffix_data() {
         << QStringLiteral("http://www.lanchuanxian.gov.cn/") << Verdict::Both;
     QTest::newRow("later label only")
         << QStringLiteral("http://gs.minjiangqu.gov.cn/a.htm") << Verdict::Both;
+    QTest::newRow("label further left of the suffix")
+        << QStringLiteral("http://a.lanchuan.zw.gov.cn/") << Verdict::Both;
+    // The label is written with the full stop before it: a host that starts with it has none.
+    QTest::newRow("label as the host's first label")
+        << QStringLiteral("http://lanchuan.gov.cn/") << Verdict::Refused;
+    QTest::newRow("suffix alone") << QStringLiteral("http://gov.cn/") << Verdict::Refused;
     // Hosts arrive lower-cased from the engine and from QUrl alike.
     QTest::newRow("host written in capitals")
         << QStringLiteral("HTTP://WWW.LANCHUAN.GOV.CN/") << Verdict::Both;
@@ -154,12 +155,6 @@ void TestLinkPolicy::fragmentsCountOnlyWhereTheyBelong_data() {
     // way the address is refused here, and the engine never reports such a form.
     QTest::newRow("userinfo after a backslash")
         << QStringLiteral("http://www.lanchuan.gov.cn\\@evil.example/") << Verdict::Refused;
-    // Accepted by design: fragments are matched by containment inside the host, so a host that
-    // merely begins with an allowed name, or an address that extends the portal server's, passes.
-    QTest::newRow("allowed name followed by another domain")
-        << QStringLiteral("http://www.lanchuan.gov.cn.evil.example/") << Verdict::Both;
-    QTest::newRow("portal address as part of a longer address")
-        << QStringLiteral("http://10.12.8.200/") << Verdict::Both;
     QTest::newRow("weather fragment in query")
         << QStringLiteral("http://evil.example/?p=weather/59134") << Verdict::Refused;
     QTest::newRow("weather fragment in host")
@@ -169,6 +164,140 @@ void TestLinkPolicy::fragmentsCountOnlyWhereTheyBelong_data() {
     QTest::newRow("data address naming allowed sites")
         << QStringLiteral("data:text/html,<a href=http://www.lanchuan.gov.cn/>weather/59134</a>")
         << Verdict::Refused;
+}
+
+// An allowed name inside a longer host is not that host: each row here passed when fragments
+// were matched by containment.
+void TestLinkPolicy::hostsAtLabelBoundaries_data() {
+    Columns();
+    QTest::newRow("portal address inside a longer address")
+        << QStringLiteral("http://110.12.8.201/") << Verdict::Refused;
+    QTest::newRow("portal address extended by a digit")
+        << QStringLiteral("http://10.12.8.200/") << Verdict::Refused;
+    QTest::newRow("portal address as the start of a name")
+        << QStringLiteral("http://10.12.8.20.example.net/") << Verdict::Refused;
+    QTest::newRow("city domain followed by another domain")
+        << QStringLiteral("http://lanchuan.cn.example.net/") << Verdict::Refused;
+    QTest::newRow("city domain at the end of a longer label")
+        << QStringLiteral("http://evillanchuan.cn/") << Verdict::Refused;
+    QTest::newRow("city domain inside a label")
+        << QStringLiteral("http://www.gov.cnlanchuan.cn/") << Verdict::Refused;
+    QTest::newRow("label + suffix followed by another domain")
+        << QStringLiteral("http://www.lanchuan.gov.cn.example.net/") << Verdict::Refused;
+    QTest::newRow("label + suffix followed by another label")
+        << QStringLiteral("http://www.lanchuan.gov.cnx/") << Verdict::Refused;
+    QTest::newRow("label right of the suffix")
+        << QStringLiteral("http://www.gov.cn.lanchuan/") << Verdict::Refused;
+    QTest::newRow("IPv4-mapped IPv6 portal address")
+        << QStringLiteral("http://[::ffff:10.12.8.20]/") << Verdict::Refused;
+
+    // What must stay allowed.
+    QTest::newRow("longer label that starts with a region label")
+        << QStringLiteral("http://www.lanchuanx.gov.cn/") << Verdict::Both;
+    QTest::newRow("city domain under its own name")
+        << QStringLiteral("http://news.lanchuan.cn/") << Verdict::Both;
+    QTest::newRow("city domain as the whole host")
+        << QStringLiteral("http://lanchuan.cn/") << Verdict::Both;
+    QTest::newRow("city domain, deeper name")
+        << QStringLiteral("http://a.b.lanchuan.cn/x.htm") << Verdict::Both;
+    QTest::newRow("portal server with its port")
+        << QStringLiteral("http://10.12.8.20:8080/portal/") << Verdict::Both;
+    QTest::newRow("portal server, https with its port")
+        << QStringLiteral("https://10.12.8.20:8443/") << Verdict::Both;
+}
+
+// The host is judged as the engine will load it, however the address writes it.
+void TestLinkPolicy::hostsAsTheEngineLoadsThem_data() {
+    Columns();
+    // IPv4 forms: a browser reads each as the dotted quad.
+    QTest::newRow("decimal form of another address")
+        << QStringLiteral("http://2130706502/") << Verdict::Refused;
+    QTest::newRow("octal part: 010 is 8")
+        << QStringLiteral("http://010.12.8.20/") << Verdict::Refused;
+    QTest::newRow("octal last part: 020 is 16")
+        << QStringLiteral("http://10.12.8.020/") << Verdict::Refused;
+    QTest::newRow("hex first part of the portal server")
+        << QStringLiteral("http://0x0a.12.8.20/") << Verdict::Both;
+    QTest::newRow("decimal form of the portal server")
+        << QStringLiteral("http://168560660/") << Verdict::Both;
+    QTest::newRow("hex form of the portal server")
+        << QStringLiteral("http://0xa0c0814/a.htm") << Verdict::Both;
+    QTest::newRow("short form of the portal server")
+        << QStringLiteral("http://10.12.2068/") << Verdict::Both;
+    QTest::newRow("octal form of the portal server")
+        << QStringLiteral("http://012.014.010.024/") << Verdict::Both;
+    QTest::newRow("portal server with a trailing dot")
+        << QStringLiteral("http://10.12.8.20./") << Verdict::Both;
+    QTest::newRow("hex form with a trailing dot")
+        << QStringLiteral("http://0xa0c0814./") << Verdict::Both;
+    // A browser refuses a host that ends in a number but is no IPv4 address.
+    QTest::newRow("five numeric parts")
+        << QStringLiteral("http://10.12.8.20.0/") << Verdict::Refused;
+    QTest::newRow("part out of range") << QStringLiteral("http://10.12.8.276/") << Verdict::Refused;
+    QTest::newRow("invalid octal digit")
+        << QStringLiteral("http://10.12.8.09/") << Verdict::Refused;
+
+    // Names: trailing dot, letter case, IDNA.
+    QTest::newRow("trailing dot") << QStringLiteral("http://www.lanchuan.gov.cn./")
+                                  << Verdict::Both;
+    QTest::newRow("city domain with a trailing dot")
+        << QStringLiteral("http://news.lanchuan.cn./") << Verdict::Both;
+    QTest::newRow("mixed case") << QStringLiteral("http://WWW.LanChuan.GOV.cn/") << Verdict::Both;
+    QTest::newRow("ideographic full stops")
+        << QString::fromUtf8("http://www.lanchuan。gov。cn/") << Verdict::Both;
+    QTest::newRow("full-width and half-width full stops")
+        << QString::fromUtf8("http://news．lanchuan｡cn/") << Verdict::Both;
+    QTest::newRow("full-width letters")
+        << QString::fromUtf8("http://ｌａｎｃｈｕａｎ.cn/") << Verdict::Both;
+    QTest::newRow("ideographic full stops hiding another domain")
+        << QString::fromUtf8("http://lanchuan。cn。example。net/") << Verdict::Refused;
+    QTest::newRow("encoded ideographic full stop hiding another domain")
+        << QStringLiteral("http://www.lanchuan.gov.cn%E3%80%82example.net/") << Verdict::Refused;
+    QTest::newRow("encoded full stop hiding another domain")
+        << QStringLiteral("http://lanchuan.cn%2eexample.net/") << Verdict::Refused;
+    QTest::newRow("invisible character before another domain")
+        << QString::fromUtf8("http://www.lanchuan.gov.cn​.example.net/") << Verdict::Refused;
+    QTest::newRow("look-alike letter (Cyrillic a)")
+        << QString::fromUtf8("http://www.lanchuаn.gov.cn/") << Verdict::Refused;
+    QTest::newRow("look-alike letter, punycode")
+        << QStringLiteral("http://www.xn--lanchun-7fg.gov.cn/") << Verdict::Refused;
+    QTest::newRow("international name under the city domain")
+        << QString::fromUtf8("http://新闻.lanchuan.cn/") << Verdict::Both;
+    QTest::newRow("one-dot leader is no full stop")
+        << QString::fromUtf8("http://www.lanchuan.gov.cn․example/") << Verdict::Refused;
+}
+
+void TestLinkPolicy::weatherHost_data() {
+    QTest::addColumn<QString>("weatherHost");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("allowed");
+    const QString host = QStringLiteral("www.weather.example");
+    QTest::newRow("unset: any site's path")
+        << QString() << "http://evil.example/weather/59134/x.htm" << true;
+    QTest::newRow("set: the weather site")
+        << host << "http://www.weather.example/weather/59134.shtml" << true;
+    QTest::newRow("set: the weather site, port, trailing dot")
+        << host << "http://WWW.weather.example.:8080/weather/59134" << true;
+    QTest::newRow("set: another site's path")
+        << host << "http://evil.example/weather/59134/x.htm" << false;
+    QTest::newRow("set: the weather host inside a longer one")
+        << host << "http://www.weather.example.evil.example/weather/59134" << false;
+    QTest::newRow("set: under the weather host")
+        << host << "http://m.www.weather.example/weather/59134" << false;
+    QTest::newRow("set: the weather site, wrong path")
+        << host << "http://www.weather.example/weather/12345" << false;
+}
+
+void TestLinkPolicy::weatherHost() {
+    QFETCH(QString, weatherHost);
+    QFETCH(QString, address);
+    QFETCH(bool, allowed);
+    KioskSettings settings = Fixture();
+    settings.WeatherHost = weatherHost;
+    const LinkPolicy policy(settings);
+    QCOMPARE(policy.AllowsNavigation(address), allowed);
+    // Never a clause of the new-window test.
+    QVERIFY(!policy.AllowsNewWindow(address));
 }
 
 void TestLinkPolicy::scriptAddresses_data() {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 namespace {
@@ -47,6 +48,9 @@ private slots:
     void validDeploymentReadsAsWritten();
     void invariantBroken_data();
     void invariantBroken();
+    void costAtTheCapIsAccepted();
+    void weatherHostReadAsTheEngineLoadsIt_data();
+    void weatherHostReadAsTheEngineLoadsIt();
     void proxyAndEncodingAsWritten();
     void missingFileNamesTheFile();
     void settingsPathFromEnvironmentElseBesideExecutable();
@@ -78,8 +82,8 @@ void SettingsTest::validDeploymentReadsAsWritten() {
     QCOMPARE(s->ContentEncoding, QStringLiteral("GBK"));
     // What the kiosk loads into the web window passes its own policy.
     const LinkPolicy policy(*s);
-    for (const QString& address : {s->CityPortalUrl, s->DistrictPortalUrl, s->NewsPortalUrl,
-                                   s->PortalServerUrl})
+    for (const QString& address :
+         {s->CityPortalUrl, s->DistrictPortalUrl, s->NewsPortalUrl, s->PortalServerUrl})
         QVERIFY2(policy.AllowsNavigation(address), qPrintable(address));
 }
 
@@ -91,45 +95,102 @@ void SettingsTest::invariantBroken_data() {
     const QString absent = QStringLiteral("<absent>");
     QTest::newRow("content dir missing") << "ContentDir" << absent << "ContentDir";
     QTest::newRow("city portal missing") << "CityPortalUrl" << absent << "CityPortalUrl";
-    QTest::newRow("city portal empty") << "CityPortalUrl" << "" << "CityPortalUrl";
-    QTest::newRow("city portal malformed") << "CityPortalUrl" << "http//xzql.lanchuan.gov.cn"
+    QTest::newRow("city portal empty") << "CityPortalUrl"
+                                       << ""
+                                       << "CityPortalUrl";
+    QTest::newRow("city portal malformed") << "CityPortalUrl"
+                                           << "http//xzql.lanchuan.gov.cn"
                                            << "CityPortalUrl";
-    QTest::newRow("city portal not web") << "CityPortalUrl" << "ftp://xzql.lanchuan.gov.cn/"
+    QTest::newRow("city portal not web") << "CityPortalUrl"
+                                         << "ftp://xzql.lanchuan.gov.cn/"
                                          << "CityPortalUrl";
-    QTest::newRow("city portal refused by policy")
-        << "CityPortalUrl" << "http://www.example.com/?q=.lanchuan.gov.cn" << "CityPortalUrl";
-    QTest::newRow("district portal refused by policy")
-        << "DistrictPortalUrl" << "http://xzql.songlin.example.org/" << "DistrictPortalUrl";
-    QTest::newRow("news portal refused by policy")
-        << "NewsPortalUrl" << "http://news.example.org/lanchuan.cn" << "NewsPortalUrl";
-    QTest::newRow("portal server with slash")
-        << "PortalServerUrl" << "http://10.12.8.20/" << "PortalServerUrl";
-    QTest::newRow("portal server elsewhere")
-        << "PortalServerUrl" << "http://10.99.8.21" << "PortalServerUrl";
-    QTest::newRow("two region labels") << "RegionFragments" << "\".lanchuan,.songlin\""
+    QTest::newRow("city portal refused by policy") << "CityPortalUrl"
+                                                   << "http://www.example.com/?q=.lanchuan.gov.cn"
+                                                   << "CityPortalUrl";
+    QTest::newRow("district portal refused by policy") << "DistrictPortalUrl"
+                                                       << "http://xzql.songlin.example.org/"
+                                                       << "DistrictPortalUrl";
+    QTest::newRow("news portal refused by policy") << "NewsPortalUrl"
+                                                   << "http://news.example.org/lanchuan.cn"
+                                                   << "NewsPortalUrl";
+    QTest::newRow("portal server with slash") << "PortalServerUrl"
+                                              << "http://10.12.8.20/"
+                                              << "PortalServerUrl";
+    QTest::newRow("portal server elsewhere") << "PortalServerUrl"
+                                             << "http://10.99.8.21"
+                                             << "PortalServerUrl";
+    QTest::newRow("two region labels") << "RegionFragments"
+                                       << "\".lanchuan,.songlin\""
                                        << "RegionFragments";
-    QTest::newRow("region label without full stop")
-        << "RegionFragments" << "\"lanchuan,.songlin,.minjiang\"" << "RegionFragments";
-    QTest::newRow("region label in capitals")
-        << "RegionFragments" << "\".Lanchuan,.songlin,.minjiang\"" << "RegionFragments";
-    QTest::newRow("gov suffix without full stop") << "GovSuffix" << "gov.cn" << "GovSuffix";
+    QTest::newRow("region label without full stop") << "RegionFragments"
+                                                    << "\"lanchuan,.songlin,.minjiang\""
+                                                    << "RegionFragments";
+    QTest::newRow("region label in capitals") << "RegionFragments"
+                                              << "\".Lanchuan,.songlin,.minjiang\""
+                                              << "RegionFragments";
+    QTest::newRow("gov suffix without full stop") << "GovSuffix"
+                                                  << "gov.cn"
+                                                  << "GovSuffix";
     QTest::newRow("gov suffix missing") << "GovSuffix" << absent << "GovSuffix";
     QTest::newRow("support phone missing") << "SupportPhone" << absent << "SupportPhone";
     QTest::newRow("weather fragment missing")
         << "WeatherPathFragment" << absent << "WeatherPathFragment";
-    QTest::newRow("shutdown code in the clear") << "ShutdownCode" << "4415241" << "ShutdownCode";
-    QTest::newRow("exit code in the clear") << "ExitCode" << "12" << "ExitCode";
+    QTest::newRow("shutdown code in the clear") << "ShutdownCode"
+                                                << "4415241"
+                                                << "ShutdownCode";
+    QTest::newRow("exit code in the clear") << "ExitCode"
+                                            << "12"
+                                            << "ExitCode";
     QTest::newRow("exit code hash cut short")
-        << "ExitCode" << "\"$argon2id$v=19$m=32768,t=5,p=1$c2FsdHNhbHRzYWx0c2FsdA\""
+        << "ExitCode"
+        << "\"$argon2id$v=19$m=32768,t=5,p=1$c2FsdHNhbHRzYWx0c2FsdA\""
         << "ExitCode";
     QTest::newRow("exit code hash with huge memory cost")
         << "ExitCode"
         << "\"$argon2id$v=19$m=4194304,t=5,p=1$AAAAAAAAAAAAAAAAAAAAAA$"
            "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\""
         << "ExitCode";
-    QTest::newRow("shell command empty") << "ShellCommand" << "" << "ShellCommand";
-    QTest::newRow("scheduler flag not a boolean")
-        << "RestDayScheduler" << "sometimes" << "RestDayScheduler";
+    // A verification pays the cost written in the string: more than the keypad can afford
+    // stops the start, naming the key.
+    QTest::newRow("exit code hash with too many passes")
+        << "ExitCode"
+        << "\"$argon2id$v=19$m=8192,t=999,p=1$AAAAAAAAAAAAAAAAAAAAAA$"
+           "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\""
+        << "ExitCode";
+    QTest::newRow("shell code hash one pass over the cap")
+        << "ShellCode"
+        << "\"$argon2id$v=19$m=8192,t=11,p=1$AAAAAAAAAAAAAAAAAAAAAA$"
+           "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\""
+        << "ShellCode";
+    QTest::newRow("shutdown code hash 1 KiB over the memory cap")
+        << "ShutdownCode"
+        << "\"$argon2id$v=19$m=65537,t=1,p=1$AAAAAAAAAAAAAAAAAAAAAA$"
+           "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\""
+        << "ShutdownCode";
+    QTest::newRow("portal server inside a longer address") << "PortalServerUrl"
+                                                           << "http://110.12.8.201"
+                                                           << "PortalServerUrl";
+    QTest::newRow("weather host with a scheme") << "WeatherHost"
+                                                << "http://weather.example.com"
+                                                << "WeatherHost";
+    QTest::newRow("weather host with a path") << "WeatherHost"
+                                              << "weather.example.com/weather"
+                                              << "WeatherHost";
+    QTest::newRow("weather host with a port") << "WeatherHost"
+                                              << "weather.example.com:8080"
+                                              << "WeatherHost";
+    QTest::newRow("weather host with a blank") << "WeatherHost"
+                                               << "weather example.com"
+                                               << "WeatherHost";
+    QTest::newRow("weather host not a valid address") << "WeatherHost"
+                                                      << "10.12.8.300"
+                                                      << "WeatherHost";
+    QTest::newRow("shell command empty") << "ShellCommand"
+                                         << ""
+                                         << "ShellCommand";
+    QTest::newRow("scheduler flag not a boolean") << "RestDayScheduler"
+                                                  << "sometimes"
+                                                  << "RestDayScheduler";
     QTest::newRow("proxy without a scheme") << "ProxyUrl" << "proxy.office:3128" << "ProxyUrl";
     QTest::newRow("proxy of another kind") << "ProxyUrl" << "ftp://proxy.office:21" << "ProxyUrl";
     QTest::newRow("proxy with credentials")
@@ -157,6 +218,52 @@ void SettingsTest::invariantBroken() {
     QVERIFY(!error->message.isEmpty());
 }
 
+void SettingsTest::costAtTheCapIsAccepted() {
+    QMap<QString, QString> values = ValidIni();
+    values[QStringLiteral("ExitCode")] =
+        QStringLiteral("\"$argon2id$v=19$m=65536,t=10,p=1$AAAAAAAAAAAAAAAAAAAAAA$"
+                       "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\"");
+    QTemporaryDir dir;
+    const SettingsResult result = LoadKioskSettings(WriteIni(dir, values));
+    QVERIFY2(std::holds_alternative<KioskSettings>(result),
+             std::holds_alternative<SettingsError>(result)
+                 ? qPrintable(std::get<SettingsError>(result).Text())
+                 : "");
+}
+
+void SettingsTest::weatherHostReadAsTheEngineLoadsIt_data() {
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("absent") << "<absent>"
+                            << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("plain") << "www.weather.com.cn"
+                           << "www.weather.com.cn";
+    QTest::newRow("capitals and trailing dot") << "WWW.Weather.com.cn."
+                                               << "www.weather.com.cn";
+    QTest::newRow("international name")
+        << QString::fromUtf8("\u5929\u6c14.example")
+        << QString::fromLatin1(QUrl::toAce(QString::fromUtf8("\u5929\u6c14.example")));
+    QTest::newRow("numeric address") << "0x0a.12.8.21"
+                                     << "10.12.8.21";
+}
+
+void SettingsTest::weatherHostReadAsTheEngineLoadsIt() {
+    QFETCH(QString, written);
+    QFETCH(QString, read);
+    QMap<QString, QString> values = ValidIni();
+    if (written != QLatin1String("<absent>"))
+        values[QStringLiteral("WeatherHost")] = written;
+    QTemporaryDir dir;
+    const SettingsResult result = LoadKioskSettings(WriteIni(dir, values));
+    const auto* s = std::get_if<KioskSettings>(&result);
+    QVERIFY2(s, std::holds_alternative<SettingsError>(result)
+                    ? qPrintable(std::get<SettingsError>(result).Text())
+                    : "");
+    QCOMPARE(s->WeatherHost, read);
+}
+
 void SettingsTest::proxyAndEncodingAsWritten() {
     QMap<QString, QString> values = ValidIni();
     values[QStringLiteral("ProxyUrl")] = QStringLiteral("http://proxy.office:3128");
@@ -180,7 +287,8 @@ void SettingsTest::missingFileNamesTheFile() {
 
 void SettingsTest::settingsPathFromEnvironmentElseBesideExecutable() {
     qunsetenv("KIOSK_SETTINGS");
-    QCOMPARE(SettingsFilePath(QStringLiteral("/opt/kiosk")), QStringLiteral("/opt/kiosk/kiosk.ini"));
+    QCOMPARE(SettingsFilePath(QStringLiteral("/opt/kiosk")),
+             QStringLiteral("/opt/kiosk/kiosk.ini"));
     qputenv("KIOSK_SETTINGS", "/etc/kiosk/site.ini");
     QCOMPARE(SettingsFilePath(QStringLiteral("/opt/kiosk")), QStringLiteral("/etc/kiosk/site.ini"));
     qunsetenv("KIOSK_SETTINGS");

@@ -1,12 +1,12 @@
 // The two catalogue windows: every entry opens its page in Form3 in front of the catalogue, and
 // the return control uncovers the main menu.
+#include "DepartmentCatalogue.h"
 #include "KioskFixture.h"
 #include "KioskForm.h"
+#include "MainMenuWindow.h"
+#include "ProcedureCatalogue.h"
+#include "ProcedureWindow.h"
 #include "SpeedButton.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unitr1.h"
 
 #include <QLabel>
 #include <QtTest>

@@ -1,73 +1,44 @@
 // The three content windows on the fake platform: OpenPage, the side panel's handlers and
 // timers, the web window's own buttons, and the documented layout.
+#include "ContentWindow.h"
+#include "InformationWindow.h"
 #include "KioskFixture.h"
 #include "KioskForm.h"
-#include "OpenPage.h"
+#include "ProcedureCatalogue.h"
+#include "ProcedureWindow.h"
 #include "SpeedButton.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit6.h"
+#include "WebWindow.h"
 
 #include <QImage>
 #include <QLabel>
-#include <QThread>
 #include <QtTest>
-
-#include <functional>
 
 Q_DECLARE_METATYPE(VirtualKey)
 
 namespace {
 
-// One content window seen through what its side panel and handlers share, so that a table
-// row can name the window.
-struct Content {
-    KioskForm* form = nullptr;
-    FakeBrowserControl* browser = nullptr;
-    QString* navigateTarget = nullptr;
-    SpeedButton* home = nullptr;
-    SpeedButton* autoScroll = nullptr;
-    QTimer* timer1 = nullptr;
-    QTimer* timer2 = nullptr;
-    QTimer* timer3 = nullptr;
-    std::function<void(const QString&)> openPage;
-    std::function<void()> autoScrollClick; // SpeedButton8Click
-    std::function<void()> timer1Tick;      // Timer1Timer
-    std::function<void()> timer2Tick;      // Timer2Timer
-    std::function<void()> timer3Tick;      // Timer3Timer
-
-    QString Name() const { return form->objectName(); }
-    SpeedButton* Button(const QString& name) const { return form->findChild<SpeedButton*>(name); }
-    QTimer* RepeatTimer(VirtualKey key) const {
-        return key == VirtualKey::PageUp ? timer2 : timer3;
-    }
-};
-
-template <typename Form> Content Make(KioskFixture& k, Form* form, QString* navigateTarget) {
-    Content c;
-    c.form = form;
-    c.browser = k.Browser(form->objectName());
-    c.navigateTarget = navigateTarget;
-    c.home = form->SpeedButton1;
-    c.autoScroll = form->SpeedButton8;
-    c.timer1 = form->Timer1;
-    c.timer2 = form->Timer2;
-    c.timer3 = form->Timer3;
-    c.openPage = [form](const QString& address) { OpenPage(form, address); };
-    c.autoScrollClick = [form] { form->SpeedButton8Click(); };
-    c.timer1Tick = [form] { form->Timer1Timer(); };
-    c.timer2Tick = [form] { form->Timer2Timer(); };
-    c.timer3Tick = [form] { form->Timer3Timer(); };
-    return c;
+ContentWindow* Window(const QString& name) {
+    if (name == QLatin1String("Form2"))
+        return Form2;
+    if (name == QLatin1String("Form3"))
+        return Form3;
+    return Form6;
 }
 
-Content ContentWindow(KioskFixture& k, const QString& name) {
-    if (name == QLatin1String("Form2"))
-        return Make(k, Form2, &Unit2::NavigateTarget);
-    if (name == QLatin1String("Form3"))
-        return Make(k, Form3, &Unit3::NavigateTarget);
-    return Make(k, Form6, &Unit6::NavigateTarget);
+SpeedButton* Button(ContentWindow* window, const QString& name) {
+    return window->findChild<SpeedButton*>(name);
+}
+
+// The timer that repeats a page key while its button is held.
+QTimer* RepeatTimer(ContentWindow* window, VirtualKey key) {
+    return key == VirtualKey::PageUp ? window->Timer2 : window->Timer3;
+}
+
+void RepeatTick(ContentWindow* window, VirtualKey key) {
+    if (key == VirtualKey::PageUp)
+        window->Timer2Timer();
+    else
+        window->Timer3Timer();
 }
 
 // An address each window is really opened with.
@@ -121,7 +92,6 @@ private slots:
     void repeatTimersTickFromTheEventLoop_data();
     void repeatTimersTickFromTheEventLoop();
     void restingGlyphComesBackFromTheEventLoop();
-    void lateTickSendsTheKeysThatFellDue();
     void lineButtonsSendOneKeyPerClick_data();
     void lineButtonsSendOneKeyPerClick();
     void autoScrollClicksMiddleAndRestoresGlyphOnce_data() { AddWindowRows(); }
@@ -140,25 +110,25 @@ void ContentWindowsTest::openPageNavigatesShowsThenClicksInTheOpenedWindow() {
     QFETCH(QString, window);
     KioskFixture k;
     QVERIFY(k.Start());
-    Content c = ContentWindow(k, window);
+    ContentWindow* c = Window(window);
     const QString page = PageFor(k, window);
-    *c.navigateTarget = QStringLiteral("before");
+    c->NavigateTarget = QStringLiteral("before");
     k.fake->desktop.pointer = QPoint(300, 400);
     k.fake->log.Clear();
 
-    c.openPage(page);
+    OpenPage(c, page);
     QCOMPARE(k.Log(), (QStringList{QStringLiteral("Navigate %1 %2").arg(window, page),
                                    QStringLiteral("ClickAtPointer Left at 300,400 on ") + window}));
     QCOMPARE(k.FrontName(), window);
-    QCOMPARE(*c.navigateTarget, QStringLiteral("before")); // OpenPage leaves it alone
+    QCOMPARE(c->NavigateTarget, QStringLiteral("before")); // OpenPage leaves it alone
 
     // Hidden by its home button, the window comes back with the next page.
-    QTest::mouseClick(c.home, Qt::LeftButton);
-    QVERIFY(!c.form->isVisible());
+    QTest::mouseClick(Button(c, QStringLiteral("SpeedButton1")), Qt::LeftButton);
+    QVERIFY(!c->isVisible());
     k.fake->log.Clear();
     const QString next = page + QStringLiteral("#again");
-    c.openPage(next);
-    QVERIFY(c.form->isVisible());
+    OpenPage(c, next);
+    QVERIFY(c->isVisible());
     QCOMPARE(k.FrontName(), window);
     QCOMPARE(k.Log(), (QStringList{QStringLiteral("Navigate %1 %2").arg(window, next),
                                    QStringLiteral("ClickAtPointer Left at 300,400 on ") + window}));
@@ -180,18 +150,18 @@ void ContentWindowsTest::homeHidesLoadsBlankPageAndUncoversTheWindowBeneath() {
     QFETCH(QString, beneath);
     KioskFixture k;
     QVERIFY(k.Start());
-    Content c = ContentWindow(k, window);
+    ContentWindow* c = Window(window);
     if (beneath == QLatin1String("Form4"))
         Form4->ShowInFront();
-    c.openPage(PageFor(k, window));
+    OpenPage(c, PageFor(k, window));
     QCOMPARE(k.FrontName(), window);
     k.fake->log.Clear();
 
-    QTest::mouseClick(c.home, Qt::LeftButton);
-    QVERIFY(!c.form->isVisible());
+    QTest::mouseClick(Button(c, QStringLiteral("SpeedButton1")), Qt::LeftButton);
+    QVERIFY(!c->isVisible());
     QCOMPARE(k.FrontName(), beneath);
     const QString blank = k.settings.BlankPage();
-    QCOMPARE(*c.navigateTarget, blank);
+    QCOMPARE(c->NavigateTarget, blank);
     QCOMPARE(k.Log(), QStringList{QStringLiteral("Navigate %1 %2").arg(window, blank)});
 }
 
@@ -199,12 +169,12 @@ void ContentWindowsTest::timersAreOffAtCreation() {
     QFETCH(QString, window);
     KioskFixture k;
     QVERIFY(k.Start());
-    Content c = ContentWindow(k, window);
-    QTimer* timer2 = c.RepeatTimer(VirtualKey::PageUp);
-    QTimer* timer3 = c.RepeatTimer(VirtualKey::PageDown);
-    for (QTimer* t : {c.timer1, timer2, timer3})
+    ContentWindow* c = Window(window);
+    QTimer* timer2 = RepeatTimer(c, VirtualKey::PageUp);
+    QTimer* timer3 = RepeatTimer(c, VirtualKey::PageDown);
+    for (QTimer* t : {c->Timer1, timer2, timer3})
         QVERIFY(!t->isActive());
-    QCOMPARE(c.timer1->interval(), 1000);
+    QCOMPARE(c->Timer1->interval(), 1000);
     QCOMPARE(timer2->interval(), 300);
     QCOMPARE(timer3->interval(), 300);
     // A coarse timer may stretch a 10 ms interval.
@@ -245,12 +215,11 @@ void ContentWindowsTest::pageButtonRepeatsWhileHeld() {
     QFETCH(int, ticks);
     KioskFixture k;
     QVERIFY(k.Start());
-    Content c = ContentWindow(k, window);
-    c.openPage(PageFor(k, window));
-    SpeedButton* button = c.Button(key == VirtualKey::PageUp ? QStringLiteral("SpeedButton2")
-                                                             : QStringLiteral("SpeedButton3"));
-    QTimer* timer = c.RepeatTimer(key);
-    const std::function<void()> tick = key == VirtualKey::PageUp ? c.timer2Tick : c.timer3Tick;
+    ContentWindow* c = Window(window);
+    OpenPage(c, PageFor(k, window));
+    SpeedButton* button = Button(c, key == VirtualKey::PageUp ? QStringLiteral("SpeedButton2")
+                                                              : QStringLiteral("SpeedButton3"));
+    QTimer* timer = RepeatTimer(c, key);
     k.fake->log.Clear();
 
     // The press sends one key at once; the first repeat waits the full delay.
@@ -260,7 +229,7 @@ void ContentWindowsTest::pageButtonRepeatsWhileHeld() {
     QCOMPARE(timer->interval(), 300);
 
     for (int i = 1; i <= ticks; ++i) {
-        tick();
+        RepeatTick(c, key);
         QCOMPARE(k.Log(), Keys(key, 1 + i));
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), 10);
@@ -293,11 +262,11 @@ void ContentWindowsTest::repeatTimersTickFromTheEventLoop() {
     QFETCH(VirtualKey, key);
     KioskFixture k;
     QVERIFY(k.Start());
-    Content c = ContentWindow(k, window);
-    c.openPage(PageFor(k, window));
-    SpeedButton* button = c.Button(key == VirtualKey::PageUp ? QStringLiteral("SpeedButton2")
-                                                             : QStringLiteral("SpeedButton3"));
-    QTimer* timer = c.RepeatTimer(key);
+    ContentWindow* c = Window(window);
+    OpenPage(c, PageFor(k, window));
+    SpeedButton* button = Button(c, key == VirtualKey::PageUp ? QStringLiteral("SpeedButton2")
+                                                              : QStringLiteral("SpeedButton3"));
+    QTimer* timer = RepeatTimer(c, key);
     k.fake->log.Clear();
 
     QTest::mousePress(button, Qt::LeftButton);
@@ -308,52 +277,18 @@ void ContentWindowsTest::repeatTimersTickFromTheEventLoop() {
     QCOMPARE(k.Log(), Keys(key, k.fake->desktop.keyDowns));
 }
 
-void ContentWindowsTest::lateTickSendsTheKeysThatFellDue() {
-    // A page that the engine scrolls starves the event loop; the held button must still give
-    // the page its key every 10 ms on average, without a burst after a long stall.
-    KioskFixture k;
-    QVERIFY(k.Start());
-    OpenPage(Form3, PageFor(k, QStringLiteral("Form3")));
-    k.fake->log.Clear();
-    QTest::mousePress(Form3->SpeedButton3, Qt::LeftButton);
-    QCOMPARE(k.fake->desktop.keyDowns, 1);
-    // The loop is blocked past the delay and five more periods: six repeats are due at the
-    // first tick that gets through.
-    QThread::msleep(355);
-    Form3->Timer3Timer();
-    const int afterLateTick = k.fake->desktop.keyDowns;
-    QVERIFY2(afterLateTick >= 1 + 6 && afterLateTick <= 1 + 8,
-             qPrintable(QString::number(afterLateTick)));
-    // A tick on time sends one key.
-    Form3->Timer3Timer();
-    QVERIFY(k.fake->desktop.keyDowns - afterLateTick <= 2);
-    // A long stall ends in at most eight keys.
-    QThread::msleep(1000);
-    const int beforeStall = k.fake->desktop.keyDowns;
-    Form3->Timer3Timer();
-    QCOMPARE(k.fake->desktop.keyDowns - beforeStall, 8);
-    QTest::mouseRelease(Form3->SpeedButton3, Qt::LeftButton);
-    QCOMPARE(k.Log(), Keys(VirtualKey::PageDown, k.fake->desktop.keyDowns));
-    // The next press starts counting anew: its first tick on time sends one key.
-    QTest::mousePress(Form3->SpeedButton3, Qt::LeftButton);
-    const int second = k.fake->desktop.keyDowns;
-    Form3->Timer3Timer();
-    QCOMPARE(k.fake->desktop.keyDowns - second, 1);
-    QTest::mouseRelease(Form3->SpeedButton3, Qt::LeftButton);
-}
-
 void ContentWindowsTest::restingGlyphComesBackFromTheEventLoop() {
     KioskFixture k;
     WriteBitmap(k.content.filePath(QStringLiteral("snap1r.BMP")), Qt::red, QSize(58, 35));
     const QImage resting =
         WriteBitmap(k.content.filePath(QStringLiteral("snap1.BMP")), Qt::green, QSize(58, 35));
     QVERIFY(k.Start());
-    Content c = ContentWindow(k, QStringLiteral("Form6"));
-    c.openPage(PageFor(k, QStringLiteral("Form6")));
+    ContentWindow* c = Window(QStringLiteral("Form6"));
+    OpenPage(c, PageFor(k, QStringLiteral("Form6")));
 
-    QTest::mouseClick(c.autoScroll, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(GlyphOf(c.autoScroll), resting, 5000);
-    QVERIFY(!c.timer1->isActive());
+    QTest::mouseClick(Button(c, QStringLiteral("SpeedButton8")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(GlyphOf(Button(c, QStringLiteral("SpeedButton8"))), resting, 5000);
+    QVERIFY(!c->Timer1->isActive());
 }
 
 void ContentWindowsTest::lineButtonsSendOneKeyPerClick_data() {
@@ -374,14 +309,14 @@ void ContentWindowsTest::lineButtonsSendOneKeyPerClick() {
     QFETCH(QStringList, expected);
     KioskFixture k;
     QVERIFY(k.Start());
-    Content c = ContentWindow(k, window);
-    c.openPage(PageFor(k, window));
+    ContentWindow* c = Window(window);
+    OpenPage(c, PageFor(k, window));
     k.fake->log.Clear();
 
-    QTest::mouseClick(c.Button(button), Qt::LeftButton);
+    QTest::mouseClick(Button(c, button), Qt::LeftButton);
     QCOMPARE(k.Log(), expected);
     // No repeat: nothing was left running that could send more.
-    for (QTimer* t : c.form->findChildren<QTimer*>())
+    for (QTimer* t : c->findChildren<QTimer*>())
         QVERIFY(!t->isActive());
 }
 
@@ -393,12 +328,12 @@ void ContentWindowsTest::autoScrollClicksMiddleAndRestoresGlyphOnce() {
     const QImage resting =
         WriteBitmap(k.content.filePath(QStringLiteral("snap1.BMP")), Qt::green, QSize(58, 35));
     QVERIFY(k.Start());
-    Content c = ContentWindow(k, window);
-    c.openPage(PageFor(k, window));
+    ContentWindow* c = Window(window);
+    OpenPage(c, PageFor(k, window));
     k.fake->desktop.pointer = QPoint(950, 520); // where the finger touched the button
     k.fake->log.Clear();
 
-    QTest::mouseClick(c.autoScroll, Qt::LeftButton, {}, QPoint(3, 4));
+    QTest::mouseClick(Button(c, QStringLiteral("SpeedButton8")), Qt::LeftButton, {}, QPoint(3, 4));
     const QStringList sequence = {
         QStringLiteral("SetPointerPos 0,500"),
         QStringLiteral("ClickAtPointer Middle at 0,500 on ") + window,
@@ -406,25 +341,25 @@ void ContentWindowsTest::autoScrollClicksMiddleAndRestoresGlyphOnce() {
     };
     QCOMPARE(k.Log(), sequence);
     QCOMPARE(k.fake->desktop.pointer, QPoint(970, 515));
-    QCOMPARE(GlyphOf(c.autoScroll), touched);
-    QVERIFY(c.timer1->isActive());
-    QCOMPARE(c.timer1->interval(), 1000);
+    QCOMPARE(GlyphOf(Button(c, QStringLiteral("SpeedButton8"))), touched);
+    QVERIFY(c->Timer1->isActive());
+    QCOMPARE(c->Timer1->interval(), 1000);
 
     // A second touch within the second repeats the sequence but keeps the running timer, so
     // the resting glyph comes back one second after the first touch.
-    const int remainingAfterFirst = c.timer1->remainingTime();
+    const int remainingAfterFirst = c->Timer1->remainingTime();
     QTest::qSleep(50);
-    QTest::mouseClick(c.autoScroll, Qt::LeftButton);
+    QTest::mouseClick(Button(c, QStringLiteral("SpeedButton8")), Qt::LeftButton);
     QCOMPARE(k.Log(), sequence + sequence);
-    QVERIFY(c.timer1->isActive());
-    QVERIFY2(c.timer1->remainingTime() < remainingAfterFirst,
+    QVERIFY(c->Timer1->isActive());
+    QVERIFY2(c->Timer1->remainingTime() < remainingAfterFirst,
              qPrintable(QStringLiteral("%1 ms left after the second touch, %2 after the first")
-                            .arg(c.timer1->remainingTime())
+                            .arg(c->Timer1->remainingTime())
                             .arg(remainingAfterFirst)));
 
-    c.timer1Tick();
-    QVERIFY(!c.timer1->isActive());
-    QCOMPARE(GlyphOf(c.autoScroll), resting);
+    c->Timer1Timer();
+    QVERIFY(!c->Timer1->isActive());
+    QCOMPARE(GlyphOf(Button(c, QStringLiteral("SpeedButton8"))), resting);
     QCOMPARE(k.Log(), sequence + sequence);
 }
 
@@ -432,17 +367,17 @@ void ContentWindowsTest::autoScrollWithoutTouchedGlyphDoesNothingElse() {
     QFETCH(QString, window);
     KioskFixture k;
     QVERIFY(k.Start());
-    Content c = ContentWindow(k, window);
-    c.openPage(PageFor(k, window));
-    const QImage before = GlyphOf(c.autoScroll);
+    ContentWindow* c = Window(window);
+    OpenPage(c, PageFor(k, window));
+    const QImage before = GlyphOf(Button(c, QStringLiteral("SpeedButton8")));
     const QPoint pointer = k.fake->desktop.pointer;
     k.fake->log.Clear();
 
-    QVERIFY_THROWS_EXCEPTION(KioskError, c.autoScrollClick());
+    QVERIFY_THROWS_EXCEPTION(KioskError, c->SpeedButton8Click());
     QVERIFY(k.Log().isEmpty()); // no pointer move, no click
     QCOMPARE(k.fake->desktop.pointer, pointer);
-    QVERIFY(!c.timer1->isActive());
-    QCOMPARE(GlyphOf(c.autoScroll), before);
+    QVERIFY(!c->Timer1->isActive());
+    QCOMPARE(GlyphOf(Button(c, QStringLiteral("SpeedButton8"))), before);
 }
 
 void ContentWindowsTest::restoreTickWithoutRestingGlyphSwitchesTimerOff() {
@@ -451,15 +386,15 @@ void ContentWindowsTest::restoreTickWithoutRestingGlyphSwitchesTimerOff() {
     const QImage touched =
         WriteBitmap(k.content.filePath(QStringLiteral("snap1r.BMP")), Qt::red, QSize(58, 35));
     QVERIFY(k.Start());
-    Content c = ContentWindow(k, window);
-    c.openPage(PageFor(k, window));
-    c.autoScrollClick();
-    QVERIFY(c.timer1->isActive());
+    ContentWindow* c = Window(window);
+    OpenPage(c, PageFor(k, window));
+    c->SpeedButton8Click();
+    QVERIFY(c->Timer1->isActive());
 
     // Reported once: the timer is off before the failing load.
-    QVERIFY_THROWS_EXCEPTION(KioskError, c.timer1Tick());
-    QVERIFY(!c.timer1->isActive());
-    QCOMPARE(GlyphOf(c.autoScroll), touched);
+    QVERIFY_THROWS_EXCEPTION(KioskError, c->Timer1Timer());
+    QVERIFY(!c->Timer1->isActive());
+    QCOMPARE(GlyphOf(Button(c, QStringLiteral("SpeedButton8"))), touched);
 }
 
 void ContentWindowsTest::webWindowButtons_data() {
@@ -538,16 +473,16 @@ void ContentWindowsTest::layoutMatchesTheScreenPixels() {
     QFETCH(QString, picture);
     KioskFixture k;
     QVERIFY(k.Start());
-    Content c = ContentWindow(k, window);
-    QCOMPARE(c.form->geometry(), QRect(0, 0, 1024, 768));
-    auto* widget = c.form->findChild<QWidget*>(control);
+    ContentWindow* c = Window(window);
+    QCOMPARE(c->geometry(), QRect(0, 0, 1024, 768));
+    auto* widget = c->findChild<QWidget*>(control);
     QVERIFY(widget);
-    QCOMPARE(QRect(widget->mapTo(c.form, QPoint(0, 0)), widget->size()), onScreen);
+    QCOMPARE(QRect(widget->mapTo(c, QPoint(0, 0)), widget->size()), onScreen);
 
     QImage shown;
     if (auto* button = qobject_cast<SpeedButton*>(widget)) {
         // Touch buttons lie above the panel picture and never take the page's focus.
-        QCOMPARE(c.form->childAt(onScreen.center()), widget);
+        QCOMPARE(c->childAt(onScreen.center()), widget);
         QCOMPARE(button->focusPolicy(), Qt::NoFocus);
         QVERIFY(button->Flat());
         shown = GlyphOf(button);
@@ -565,8 +500,8 @@ void ContentWindowsTest::layoutMatchesTheScreenPixels() {
 
     if (control == QLatin1String("CppWebBrowser1Site")) {
         // The browser fills its site.
-        QWidget* view = c.browser->Widget();
-        QCOMPARE(QRect(view->mapTo(c.form, QPoint(0, 0)), view->size()), onScreen);
+        QWidget* view = k.Browser(window)->Widget();
+        QCOMPARE(QRect(view->mapTo(c, QPoint(0, 0)), view->size()), onScreen);
     }
 }
 

@@ -5,13 +5,13 @@
 // at all to a window that a modal one blocks.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "ExitKeypad.h"
 #include "KioskFixture.h"
 #include "KioskForm.h"
+#include "MainMenuWindow.h"
+#include "OperatorNotice.h"
 #include "PasscodeHash.h"
-#include "Unit2.h"
-#include "Unit26.h"
-#include "Unit27.h"
-#include "Unitr1.h"
+#include "WebWindow.h"
 
 #include <QApplication>
 #include <QGroupBox>

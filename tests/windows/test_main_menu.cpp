@@ -1,12 +1,12 @@
 // The main menu: its destinations, the exit button, its layout and the rest-day scheduler.
 #include "DateText.h"
+#include "InformationWindow.h"
 #include "KioskFixture.h"
 #include "KioskForm.h"
+#include "MainMenuWindow.h"
+#include "ProcedureWindow.h"
+#include "RestDayNotice.h"
 #include "SpeedButton.h"
-#include "Unit3.h"
-#include "Unit6.h"
-#include "Unit9.h"
-#include "Unitr1.h"
 
 #include <QLabel>
 #include <QtTest>

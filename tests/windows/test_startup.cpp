@@ -1,15 +1,15 @@
 // The start sequence on the fake platform: the creation order and what happens inside it.
+#include "DepartmentCatalogue.h"
+#include "ExitKeypad.h"
+#include "InformationWindow.h"
 #include "KioskFixture.h"
 #include "KioskForm.h"
-#include "Unit2.h"
-#include "Unit26.h"
-#include "Unit27.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unit6.h"
-#include "Unit9.h"
-#include "Unitr1.h"
+#include "MainMenuWindow.h"
+#include "OperatorNotice.h"
+#include "ProcedureCatalogue.h"
+#include "ProcedureWindow.h"
+#include "RestDayNotice.h"
+#include "WebWindow.h"
 #include "WindowSet.h"
 
 #include <QDir>
@@ -86,8 +86,8 @@ void StartupTest::exceptionInOnCreateShowsBoxAndStartGoesOn() {
     KioskFixture k;
     k.fake->desktop.throwFrom = QStringLiteral("SetDisplayResolution"); // inside Form9's OnCreate
     QVERIFY(k.Start());
-    const int box = k.Log().indexOf(
-        QStringLiteral("ShowExceptionBox SetDisplayResolution failed on purpose"));
+    const int box =
+        k.Log().indexOf(QStringLiteral("ShowExceptionBox SetDisplayResolution failed on purpose"));
     QVERIFY(box >= 0);
     // Creation went on: the windows after Form9 exist and the content windows are shown.
     QVERIFY(Form2 && Form3 && Form6);
@@ -100,7 +100,8 @@ void StartupTest::exceptionInConstructorBodyEndsStartBeforeAnyWindowIsShown() {
     KioskFixture k;
     k.fake->desktop.throwFrom = QStringLiteral("SetWorkingDirectory"); // Form1's constructor body
     QVERIFY(!k.Start());
-    QCOMPARE(k.Log().last(), QStringLiteral("ShowExceptionBox SetWorkingDirectory failed on purpose"));
+    QCOMPARE(k.Log().last(),
+             QStringLiteral("ShowExceptionBox SetWorkingDirectory failed on purpose"));
     QVERIFY(!k.Log().contains(QStringLiteral("SetDisplayResolution 1024x768")));
     QVERIFY(KioskForm::StackingOrder().isEmpty());
     QVERIFY(!Form4 && !Form9 && !Form2 && !Form6);
@@ -123,8 +124,8 @@ void StartupTest::windowsAreBorderlessAndPlaced() {
         QRect geometry;
     };
     const QList<Expected> table = {
-        {Form1, {0, 0, 1024, 768}},      {Form2, {0, 0, 1024, 768}},
-        {Form26, {344, 249, 336, 270}},  {Form27, {418, 352, 188, 64}},
+        {Form1, {0, 0, 1024, 768}},     {Form2, {0, 0, 1024, 768}},
+        {Form26, {344, 249, 336, 270}}, {Form27, {418, 352, 188, 64}},
         {Form9, {325, 305, 374, 157}},
     };
     for (const Expected& e : table) {

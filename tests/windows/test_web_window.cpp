@@ -2,7 +2,7 @@
 // navigation, the redirection of new-window requests, and the operator log of refusals.
 #include "KioskFixture.h"
 #include "StderrCapture.h"
-#include "Unit2.h"
+#include "WebWindow.h"
 
 #include <QtTest>
 

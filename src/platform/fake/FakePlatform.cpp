@@ -43,11 +43,11 @@ void FakeDesktopServices::SendKeyDown(VirtualKey key) {
 }
 
 void FakeDesktopServices::ClickAtPointer(PointerButton button) {
-    QString entry = QStringLiteral("ClickAtPointer %1 at %2,%3")
-                        .arg(button == PointerButton::Left ? QStringLiteral("Left")
-                                                           : QStringLiteral("Middle"))
-                        .arg(pointer.x())
-                        .arg(pointer.y());
+    QString entry =
+        QStringLiteral("ClickAtPointer %1 at %2,%3")
+            .arg(button == PointerButton::Left ? QStringLiteral("Left") : QStringLiteral("Middle"))
+            .arg(pointer.x())
+            .arg(pointer.y());
     if (frontWindow)
         entry += QStringLiteral(" on ") + frontWindow();
     log_.Add(entry);
@@ -149,8 +149,7 @@ std::unique_ptr<BrowserControl> FakeBrowserFactory::Create(QWidget* site) {
 }
 
 FakeBrowserControl* FakeBrowserFactory::For(const QString& windowName) const {
-    auto it = std::find_if(all.begin(), all.end(), [&](FakeBrowserControl* c) {
-        return c->WindowName() == windowName;
-    });
+    auto it = std::find_if(all.begin(), all.end(),
+                           [&](FakeBrowserControl* c) { return c->WindowName() == windowName; });
     return it == all.end() ? nullptr : *it;
 }

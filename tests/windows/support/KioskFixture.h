@@ -2,15 +2,14 @@
 
 #include "FakePlatform.h"
 #include "KioskSettings.h"
+#include "TestSettings.h"
 
 #include <QTemporaryDir>
 
 #include <memory>
 
-// Settings of a test deployment: plausible sites, a content directory in a temporary folder.
-KioskSettings TestSettings(const QString& contentDir);
-
-// The whole kiosk on the fake platform: settings, fakes, and (after Start) the nine windows.
+// The whole kiosk on the fake platform: the test settings with a content directory in a
+// temporary folder, fakes, and (after Start) the nine windows.
 // Destroys the windows before the fakes.
 class KioskFixture {
 public:

@@ -1,0 +1,41 @@
+#include "CatalogueWindow.h"
+
+#include "ClickFilter.h"
+#include "ContentWindow.h"
+#include "KioskSettings.h"
+#include "ProcedureWindow.h"
+#include "SpeedButton.h"
+
+CatalogueWindow::CatalogueWindow(Platform& platform, const QString& name,
+                                 std::span<const Entry> entries)
+    : KioskForm(platform, name, Placement::Maximized, QSize(1024, 768), Visibility::Hidden),
+      Entries(entries) {
+    // A QWidget subclass paints the background of its style sheet only when asked to; the
+    // window colour shows around the pictures.
+    setAttribute(Qt::WA_StyledBackground);
+}
+
+void CatalogueWindow::BuildCatalogue(SpeedButton* returnButton, QWidget* returnPicture) {
+    connect(returnButton, &SpeedButton::Click, this, &CatalogueWindow::SpeedButton1Click);
+    // A picture has no click signal of its own.
+    ConnectClick(returnPicture, [this] { Image1Click(); });
+    for (const Entry& entry : Entries) {
+        auto* button = findChild<SpeedButton*>(QLatin1String(entry.button));
+        if (!button)
+            throw KioskError(objectName() + QStringLiteral(": no entry button ") +
+                             QLatin1String(entry.button));
+        connect(button, &SpeedButton::Click, this, [this, &entry] { EntryClick(entry); });
+    }
+}
+
+void CatalogueWindow::SpeedButton1Click() {
+    Hide();
+}
+
+void CatalogueWindow::Image1Click() {
+    Hide();
+}
+
+void CatalogueWindow::EntryClick(const Entry& entry) {
+    OpenPage(Form3, platform_.settings.LocalPage(QString::fromUtf8(entry.pageFile)));
+}

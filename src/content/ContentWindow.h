@@ -1,0 +1,86 @@
+#pragma once
+
+#include "DesktopServices.h"
+#include "KioskForm.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class BrowserControl;
+class SpeedButton;
+
+// The ContentWindow family: what the web, procedure and information windows share. Each shows
+// pages in its browser control CppWebBrowser1 and has the same side panel: home, page up and
+// page down with repeat while held, line up and line down, and the middle-click auto-scroll.
+// A window adds only what differs (its layout, the web window's back, links bar and keypad).
+class ContentWindow : public KioskForm {
+    Q_OBJECT
+public:
+    std::unique_ptr<BrowserControl> CppWebBrowser1;
+    QTimer* Timer1; // gives SpeedButton8 its resting glyph back
+    QTimer* Timer2; // repeats Page Up while SpeedButton2 is held
+    QTimer* Timer3; // repeats Page Down while SpeedButton3 is held
+
+    // The address of the window's latest own navigation: the window's unit-level text
+    // (Unit2::NavigateTarget, Unit3::NavigateTarget, Unit6::NavigateTarget).
+    QString& NavigateTarget;
+
+    // Side panel.
+    void SpeedButton1Click(); // home
+    void SpeedButton2MouseDown();
+    void SpeedButton2MouseUp();
+    void Timer2Timer();
+    void SpeedButton3MouseDown();
+    void SpeedButton3MouseUp();
+    void Timer3Timer();
+    void SpeedButton4Click(); // line up
+    void SpeedButton5Click(); // line down
+    void SpeedButton8Click(); // auto-scroll
+    void Timer1Timer();
+
+    // How long the auto-scroll button shows its touched look.
+    static constexpr int TouchedGlyphMs = 1000;
+    // Glyph bitmaps of the deployment, read from the working directory (the content directory).
+    static constexpr const char* TouchedGlyphFile = "snap1r.BMP";
+    static constexpr const char* RestingGlyphFile = "snap1.BMP";
+
+protected:
+    ContentWindow(Platform& platform, const QString& name, QString& navigateTarget);
+
+    // The side panel's buttons, as the window's layout has made them.
+    struct SidePanel {
+        SpeedButton* home;       // SpeedButton1
+        SpeedButton* pageUp;     // SpeedButton2
+        SpeedButton* pageDown;   // SpeedButton3
+        SpeedButton* lineUp;     // SpeedButton4
+        SpeedButton* lineDown;   // SpeedButton5
+        SpeedButton* autoScroll; // SpeedButton8
+    };
+    // Called once the layout exists: the browser control in its site, the glyphs the layout
+    // names, and the side panel's buttons and timers connected to their handlers.
+    void BuildContentWindow(QWidget* browserSite, const SidePanel& panel);
+
+private:
+    // A held page button: when it was pressed and how many repeats have gone since.
+    struct PageRepeat {
+        QTimer* timer;
+        VirtualKey key;
+        QElapsedTimer held;
+        int sent = 0;
+    };
+    void PagePress(PageRepeat& repeat);
+    void PageTick(PageRepeat& repeat);
+    static void PageRelease(PageRepeat& repeat);
+
+    SpeedButton* autoScroll_ = nullptr;
+    PageRepeat pageUp_;
+    PageRepeat pageDown_;
+};
+
+// The one way a page reaches the screen: loads the address into the window's browser, brings
+// the window to the front and clicks at the pointer, which is where the visitor has just
+// touched, so that the page takes the keyboard focus the side panel's keys need.
+void OpenPage(ContentWindow* window, const QString& address);

@@ -1,0 +1,39 @@
+#include "WebWindow.h"
+
+#include "BrowserControl.h"
+#include "ExitKeypad.h"
+#include "KioskSettings.h"
+#include "SpeedButton.h"
+
+TForm2* Form2 = nullptr;
+
+namespace Unit2 {
+QString NavigateTarget;
+} // namespace Unit2
+
+TForm2::TForm2(Platform& platform)
+    : ContentWindow(platform, QStringLiteral("Form2"), Unit2::NavigateTarget) {
+    setupUi(this);
+    BuildContentWindow(CppWebBrowser1Site, {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4,
+                                            SpeedButton5, SpeedButton8});
+    connect(SpeedButton6, &SpeedButton::Click, this, &TForm2::SpeedButton6Click);
+    connect(SpeedButton9, &SpeedButton::Click, this, &TForm2::SpeedButton9Click);
+    connect(SpeedButton12, &SpeedButton::Click, this, &TForm2::SpeedButton12Click);
+    ConnectBrowserEvents();
+}
+
+void TForm2::SpeedButton6Click() {
+    CppWebBrowser1->GoBack();
+}
+
+void TForm2::SpeedButton9Click() {
+    Form26->EnteredCode.clear();
+    Form26->Label1->setText(QString());
+    Form26->ShowInFront();
+}
+
+void TForm2::SpeedButton12Click() {
+    // The window is in front already: nothing to show, nothing to click.
+    Unit2::NavigateTarget = platform_.settings.NewsPortalUrl;
+    CppWebBrowser1->Navigate(Unit2::NavigateTarget);
+}

@@ -1,0 +1,41 @@
+// TForm2, Form2: the web content window, the government sites filtered by the link policy.
+#pragma once
+
+#include "ContentWindow.h"
+#include "ui_WebWindow.h"
+
+#include <QString>
+
+class TForm2 : public ContentWindow, public Ui::TForm2 {
+    Q_OBJECT
+public:
+    explicit TForm2(Platform& platform);
+
+    // Back.
+    void SpeedButton6Click();
+    // Opens the exit keypad in front of this window.
+    void SpeedButton9Click();
+    // Links bar: the city's news portal.
+    void SpeedButton12Click();
+
+    // Browser events (link policy and new-window redirection).
+    void CppWebBrowser1BeforeNavigate2(const QString& URL, bool& Cancel);
+    void CppWebBrowser1NewWindow2(bool& Cancel);
+    void CppWebBrowser1StatusTextChange(const QString& Text);
+    void CppWebBrowser1DocumentComplete();
+
+private:
+    // Connects the four browser events to their handlers.
+    void ConnectBrowserEvents();
+};
+
+namespace Unit2 {
+// The address of the window's latest own navigation.
+extern QString NavigateTarget;
+// The address under test by the link policy.
+extern QString PendingUrl;
+// The last status text the browser reported.
+extern QString HoverUrl;
+} // namespace Unit2
+
+extern TForm2* Form2;

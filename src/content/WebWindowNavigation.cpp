@@ -1,0 +1,86 @@
+// The web window's browser events: link policy and new-window redirection.
+#include "WebWindow.h"
+
+#include "BrowserControl.h"
+#include "LinkPolicy.h"
+#include "OperatorLog.h"
+#include "PopWinRewrite.h"
+
+namespace Unit2 {
+QString PendingUrl;
+QString HoverUrl;
+} // namespace Unit2
+
+namespace {
+
+const QString WindowCloseScript = QStringLiteral("javascript:window.close");
+const QString RestrictedSiteNotice = QStringLiteral("您访问的是受限网站！技术支持：");
+
+} // namespace
+
+void TForm2::ConnectBrowserEvents() {
+    BrowserControl& browser = *CppWebBrowser1;
+    browser.OnBeforeNavigate2 = [this](const QString& address, bool& cancel) {
+        CppWebBrowser1BeforeNavigate2(address, cancel);
+    };
+    browser.OnNewWindow2 = [this](bool& cancel) { CppWebBrowser1NewWindow2(cancel); };
+    browser.OnStatusTextChange = [this](const QString& text) {
+        CppWebBrowser1StatusTextChange(text);
+    };
+    browser.OnDocumentComplete = [this] { CppWebBrowser1DocumentComplete(); };
+}
+
+void TForm2::CppWebBrowser1BeforeNavigate2(const QString& URL, bool& Cancel) {
+    // Frames arrive here as well, with nothing to tell them from the page: both are judged
+    // alike.
+    Unit2::PendingUrl = URL;
+    if (!LinkPolicy(platform_.settings).AllowsNavigation(Unit2::PendingUrl)) {
+        LogRefusal(Refusal::Navigation, Unit2::PendingUrl);
+        Cancel = true;
+        return;
+    }
+    // A page closing its window would leave the kiosk without its web window: step back
+    // instead. The step back is itself a navigation and comes through here again.
+    if (Unit2::PendingUrl.contains(WindowCloseScript)) {
+        CppWebBrowser1->GoBack();
+        Cancel = true;
+    }
+}
+
+void TForm2::CppWebBrowser1NewWindow2(bool& Cancel) {
+    // The kiosk never opens a second browser window, whatever follows.
+    Cancel = true;
+    // The engine names no address here; the link under the pointer is the one the visitor
+    // touched.
+    Unit2::PendingUrl = Unit2::HoverUrl;
+    if (!LinkPolicy(platform_.settings).AllowsNewWindow(Unit2::PendingUrl)) {
+        LogRefusal(Refusal::NewWindow, Unit2::PendingUrl);
+        DesktopServices& desktop = platform_.desktop;
+        desktop.ShowNotice(RestrictedSiteNotice + platform_.settings.SupportPhone);
+        // Browser events ran inside the notice's loop and may have changed the shared texts;
+        // from here on only the pointer is touched. The click at the corner lands on the
+        // page and gives it the keyboard focus back.
+        const QPoint dismissedAt = desktop.GetPointerPos();
+        desktop.SetPointerPos(QPoint(0, 0));
+        desktop.ClickAtPointer(PointerButton::Left);
+        desktop.SetPointerPos(dismissedAt);
+        return;
+    }
+    QString rewritten;
+    if (RewritePopWin(Unit2::PendingUrl, platform_.settings.PortalServerUrl, rewritten))
+        Unit2::PendingUrl = rewritten;
+    // What is loaded is what was just tested, even when a button of this window has put its
+    // own address into NavigateTarget since the last status text.
+    Unit2::NavigateTarget = Unit2::PendingUrl;
+    // The navigation is judged by the link policy like any other: a rewrite that lands
+    // outside the allow-list is refused there. It may come back through BeforeNavigate2
+    // before Navigate returns, so nothing is read after it.
+    CppWebBrowser1->Navigate(Unit2::NavigateTarget);
+}
+
+void TForm2::CppWebBrowser1StatusTextChange(const QString& Text) {
+    Unit2::HoverUrl = Text;
+    Unit2::NavigateTarget = Unit2::HoverUrl;
+}
+
+void TForm2::CppWebBrowser1DocumentComplete() {}

@@ -1,0 +1,76 @@
+#include "ExitKeypad.h"
+
+#include "DisplayMode.h"
+#include "KeypadDecision.h"
+#include "KioskSettings.h"
+
+TForm26* Form26 = nullptr;
+
+TForm26::TForm26(Platform& platform)
+    : KioskForm(platform, QStringLiteral("Form26"), Placement::Centred, QSize(336, 270),
+                Visibility::Hidden) {
+    setupUi(this);
+    Label3->setText(QStringLiteral("电话：") + platform_.settings.SupportPhone + QLatin1Char(' ') +
+                    platform_.settings.SupportPhone2);
+    connect(Button2, &QPushButton::clicked, this, &TForm26::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm26::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm26::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm26::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm26::Button6Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm26::Button1Click);
+    connect(SpeedButton1, &SpeedButton::Click, this, &TForm26::SpeedButton1Click);
+    // Panel1 takes no clicks of its own: a touch on the background reaches nothing.
+}
+
+void TForm26::AppendDigit(const QPushButton* digitButton) {
+    // The display shows one dot per digit, never the digit itself.
+    Label1->setText(Label1->text() + QStringLiteral("●"));
+    EnteredCode += digitButton->text();
+}
+
+void TForm26::Button2Click() {
+    AppendDigit(Button2);
+}
+
+void TForm26::Button3Click() {
+    AppendDigit(Button3);
+}
+
+void TForm26::Button4Click() {
+    AppendDigit(Button4);
+}
+
+void TForm26::Button5Click() {
+    AppendDigit(Button5);
+}
+
+void TForm26::Button6Click() {
+    AppendDigit(Button6);
+}
+
+void TForm26::Button1Click() {
+    const KioskSettings& settings = platform_.settings;
+    switch (DecideKeypad(EnteredCode, settings)) {
+    case KeypadAction::Shutdown:
+        // The kiosk stays as it is until the system's shutdown ends it.
+        platform_.desktop.RunCommand(settings.ShutdownCommand);
+        break;
+    case KeypadAction::Exit:
+        // The display is put back first: nothing on the way out restores it afterwards.
+        if (SavedDisplaySize) {
+            const QSize saved = SavedDisplaySize();
+            RestoreDisplayMode(platform_.desktop, saved.width(), saved.height());
+        }
+        platform_.desktop.Terminate();
+        break;
+    case KeypadAction::Shell:
+        platform_.desktop.RunCommand(settings.ShellCommand);
+        break;
+    case KeypadAction::Nothing:
+        break;
+    }
+}
+
+void TForm26::SpeedButton1Click() {
+    Hide();
+}

@@ -1,0 +1,45 @@
+// TForm26, Form26: the exit keypad. The operator leaves the kiosk, shuts the computer down or
+// starts the desktop shell by code. It is never modal, so the web window around it keeps taking
+// touches.
+#pragma once
+
+#include "KioskForm.h"
+#include "ui_ExitKeypad.h"
+
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+class QPushButton;
+
+class TForm26 : public KioskForm, public Ui::TForm26 {
+    Q_OBJECT
+public:
+    explicit TForm26(Platform& platform);
+
+    // The digits entered since the keypad was last opened. Never written anywhere: it may be
+    // an operator code.
+    QString EnteredCode;
+
+    // The display size the kiosk found at start, which the exit codes put back: the main
+    // menu's SavedWidth and SavedHeight. The start sequence, which knows both windows, sets it;
+    // unset, the exit codes leave the display as it is.
+    std::function<QSize()> SavedDisplaySize;
+
+    // The digit buttons "1" to "5".
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    // "退出系统": acts on the whole entry; a wrong one gives no feedback and clears nothing.
+    void Button1Click();
+    // "返  回": hides the keypad; the entry stays until the next opening clears it.
+    void SpeedButton1Click();
+
+private:
+    void AppendDigit(const QPushButton* digitButton);
+};
+
+extern TForm26* Form26;

@@ -1,0 +1,16 @@
+#include "OperatorNotice.h"
+
+#include "ClickFilter.h"
+
+TForm27* Form27 = nullptr;
+
+TForm27::TForm27(Platform& platform)
+    : KioskForm(platform, QStringLiteral("Form27"), Placement::Centred, QSize(188, 64),
+                Visibility::Hidden) {
+    setupUi(this);
+    ConnectClick(Panel1, [this] { Panel1Click(); });
+}
+
+void TForm27::Panel1Click() {
+    Hide();
+}

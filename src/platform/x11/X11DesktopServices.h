@@ -1,0 +1,28 @@
+#pragma once
+
+#include "DesktopServices.h"
+
+#include <QString>
+
+// The desktop on X11: display modes through XRandR, input through Qt events and XTest,
+// commands through QProcess. Works without X (offscreen) where it can.
+class X11DesktopServices : public DesktopServices {
+public:
+    explicit X11DesktopServices(QString applicationTitle);
+
+    bool SetDisplayResolution(int width, int height) override;
+    QSize ScreenSize() override;
+    void SendKeyDown(VirtualKey key) override;
+    void ClickAtPointer(PointerButton button) override;
+    QPoint GetPointerPos() override;
+    void SetPointerPos(QPoint pos) override;
+    void RunCommand(const QString& commandLine) override;
+    void ShowNotice(const QString& text) override;
+    void SetWorkingDirectory(const QString& path) override;
+    QString ModuleFileName() override;
+    void ShowExceptionBox(const QString& message) override;
+    void Terminate() override;
+
+private:
+    QString title_;
+};

@@ -1,0 +1,143 @@
+#include "MainMenuWindow.h"
+
+#include "BannerAddress.h"
+#include "BrowserControl.h"
+#include "DateText.h"
+#include "DepartmentCatalogue.h"
+#include "DisplayMode.h"
+#include "InformationWindow.h"
+#include "KioskSettings.h"
+#include "ProcedureCatalogue.h"
+#include "RestDay.h"
+#include "SpeedButton.h"
+#include "WebWindow.h"
+
+#include <QCloseEvent>
+#include <QColor>
+#include <QDate>
+#include <QFont>
+#include <QFontMetricsF>
+
+#include <algorithm>
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(Platform& platform)
+    : KioskForm(platform, QStringLiteral("Form1"), Placement::Maximized, QSize(1024, 768),
+                Visibility::Hidden) {
+    setupUi(this);
+    setAttribute(Qt::WA_StyledBackground); // the yellow ground of the style sheet
+    FitDateLabel();
+    CppWebBrowser1 = platform.browsers.Create(CppWebBrowser1Site);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(RestDay::RestDayTickMs);
+
+    connect(SpeedButton1, &SpeedButton::Click, this, &TForm1::SpeedButton1Click);
+    connect(SpeedButton3, &SpeedButton::Click, this, &TForm1::SpeedButton3Click);
+    connect(SpeedButton5, &SpeedButton::Click, this, &TForm1::SpeedButton5Click);
+    connect(SpeedButton6, &SpeedButton::Click, this, &TForm1::SpeedButton6Click);
+    connect(SpeedButton7, &SpeedButton::Click, this, &TForm1::SpeedButton7Click);
+    connect(SpeedButton8, &SpeedButton::Click, this, &TForm1::SpeedButton8Click);
+    connect(SpeedButton9, &SpeedButton::Click, this, &TForm1::SpeedButton9Click);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+
+    // Constructor body: the content directory becomes the working directory, then the banner
+    // beside the executable is requested.
+    Countdown = RestDay::CountdownStart;
+    platform_.desktop.SetWorkingDirectory(platform_.settings.ContentDir);
+    // Where the animation cannot be played, the banner keeps the red of the picture's frame
+    // around it rather than showing an empty white page.
+    CppWebBrowser1->SetBackgroundColor(QColor(0x95, 0x14, 0x0F));
+    CppWebBrowser1->Navigate(BannerAddress(platform_.desktop.ModuleFileName()));
+}
+
+void TForm1::FitDateLabel() {
+    // Label5 reaches past the right edge of the screen, and the face that stands in for "宋体"
+    // sets a date with a two-digit month and day wider than the part of the label on screen:
+    // centre the date on that part and close up its characters just enough for it to fit.
+    const int offScreen = std::max(0, Label5->geometry().right() + 1 - LayoutWidth);
+    Label5->setContentsMargins(0, 0, offScreen, 0);
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(16);
+    const QString longest = DateLabelText(QDate(2000, 12, 31));
+    const int room = Label5->width() - offScreen;
+    const qreal needed = QFontMetricsF(font).horizontalAdvance(longest);
+    // One pixel to spare: the engine rounds the closed-up advances.
+    if (needed > room)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, -(needed - room + 1) / qreal(longest.size()));
+    Label5->setFont(font);
+}
+
+void TForm1::FormCreate() {
+    Label5->setText(DateLabelText(QDate::currentDate()));
+    // The weekend shutdown runs only where a deployment asks for it.
+    if (platform_.settings.RestDayScheduler)
+        Timer1->start();
+}
+
+void TForm1::SpeedButton1Click() {
+    OpenPage(Form6, platform_.settings.LocalPage(QStringLiteral("单位简介.htm")));
+}
+
+void TForm1::SpeedButton8Click() {
+    OpenPage(Form6, platform_.settings.LocalPage(QStringLiteral("部门职能.htm")));
+}
+
+void TForm1::SpeedButton5Click() {
+    OpenPage(Form2, platform_.settings.CityPortalUrl);
+}
+
+void TForm1::SpeedButton6Click() {
+    OpenPage(Form2, platform_.settings.DistrictPortalUrl);
+}
+
+void TForm1::SpeedButton3Click() {
+    Form5->ShowInFront();
+}
+
+void TForm1::SpeedButton7Click() {
+    Form4->ShowInFront();
+}
+
+void TForm1::SpeedButton9Click() {
+    RestoreDisplayMode(platform_.desktop, SavedWidth, SavedHeight);
+    close();
+}
+
+void TForm1::Timer1Timer() {
+    RestDayTick(QDateTime::currentDateTime());
+}
+
+void TForm1::RestDayTick(const QDateTime& now) {
+    // Keeps the date current for a kiosk that runs past midnight.
+    Label5->setText(DateLabelText(now.date()));
+
+    const RestDay::Step step = RestDay::Tick(Countdown, now);
+    Countdown = step.countdown;
+    switch (step.notice) {
+    case RestDay::Notice::Unchanged:
+        break;
+    case RestDay::Notice::Written:
+        emit RestDayCountdownWritten(step.noticeText);
+        break;
+    case RestDay::Notice::WrittenAndShown:
+        emit RestDayCountdownWritten(step.noticeText);
+        emit RestDayNoticeDue();
+        break;
+    }
+    switch (step.rate) {
+    case RestDay::TickRate::Unchanged:
+        break;
+    case RestDay::TickRate::Workday:
+        Timer1->setInterval(RestDay::WorkdayTickMs);
+        break;
+    }
+    for (int i = 0; i < step.shutdownCommands; ++i)
+        platform_.desktop.RunCommand(platform_.settings.ShutdownCommand);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Closing the main window ends the application.
+    event->accept();
+    platform_.desktop.Terminate();
+}

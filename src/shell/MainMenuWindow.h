@@ -1,0 +1,53 @@
+// TForm1, Form1: the main menu window and the application's main window.
+#pragma once
+
+#include "KioskForm.h"
+#include "ui_MainMenuWindow.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+
+class TForm1 : public KioskForm, public Ui::TForm1 {
+    Q_OBJECT
+public:
+    explicit TForm1(Platform& platform);
+    void FormCreate() override;
+
+    // Touch actions of the six destinations and of the exit button.
+    void SpeedButton1Click();
+    void SpeedButton3Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+    void SpeedButton9Click();
+
+    // The rest-day scheduler: one tick at the current time, and the tick itself at a given
+    // moment.
+    void Timer1Timer();
+    void RestDayTick(const QDateTime& now);
+
+    std::unique_ptr<BrowserControl> CppWebBrowser1;
+    QTimer* Timer1;
+
+    std::int32_t Countdown = 0;
+    std::int32_t SavedWidth = 0;
+    std::int32_t SavedHeight = 0;
+
+signals:
+    // The rest-day scheduler drives the rest-day notice, which listens from its creation on:
+    // a new countdown text for its Label2, and the moment the notice comes up.
+    void RestDayCountdownWritten(const QString& text);
+    void RestDayNoticeDue();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FitDateLabel();
+};
+
+extern TForm1* Form1;

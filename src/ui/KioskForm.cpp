@@ -1,0 +1,118 @@
+#include "KioskForm.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHideEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+// The offscreen platform of the window tests has no stacking to change.
+void RaiseAndActivate(QWidget* w) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        w->raise();
+    w->activateWindow();
+}
+
+QList<QPointer<KioskForm>>& Stack() {
+    static QList<QPointer<KioskForm>> stack;
+    return stack;
+}
+} // namespace
+
+KioskForm::KioskForm(Platform& platform, const QString& name, Placement placement, QSize clientSize,
+                     Visibility visibility)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      platform_(platform), placement_(placement), clientSize_(clientSize), visibility_(visibility) {
+    setObjectName(name);
+    // Never shown (no title bar); lets an operator's tools and the end-to-end tests tell the
+    // windows apart.
+    setWindowTitle(name);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setProperty("kioskMaximized", placement == Placement::Maximized);
+    if (placement == Placement::Centred)
+        setFixedSize(clientSize);
+    Place();
+}
+
+KioskForm::~KioskForm() {
+    Stack().removeAll(this);
+}
+
+void KioskForm::Place() {
+    const QSize screen = platform_.desktop.ScreenSize();
+    switch (placement_) {
+    case Placement::Maximized:
+        setGeometry(QRect(QPoint(0, 0), screen));
+        break;
+    case Placement::Centred:
+        move((screen.width() - clientSize_.width()) / 2,
+             (screen.height() - clientSize_.height()) / 2);
+        break;
+    }
+}
+
+void KioskForm::ShowInFront() {
+    // With no window manager, showing a window neither sizes nor raises it, and activating
+    // it before it is mapped is lost.
+    Place();
+    Stack().removeAll(this);
+    Stack().append(this);
+    show();
+    RaiseAndActivate(this);
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && FrontWindow() == this)
+            RaiseAndActivate(this);
+    });
+}
+
+void KioskForm::Hide() {
+    hide();
+}
+
+void KioskForm::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) {
+        Stack().removeAll(this);
+        // The window beneath becomes the active one, as it would under a window manager.
+        if (KioskForm* front = FrontWindow())
+            RaiseAndActivate(front);
+    }
+    QWidget::hideEvent(event);
+}
+
+bool KioskForm::event(QEvent* event) {
+    // The engine's view turns its window into an OpenGL one the first time it renders, and
+    // the native window is made anew and mapped on top of the others. With no window manager
+    // nothing restores the order, so the kiosk does.
+    if (event->type() == QEvent::WinIdChange && isVisible())
+        Restack();
+    return QWidget::event(event);
+}
+
+void KioskForm::Restack() {
+    static bool pending = false;
+    if (pending)
+        return;
+    pending = true;
+    QTimer::singleShot(0, qApp, [] {
+        pending = false;
+        const QList<KioskForm*> order = StackingOrder();
+        for (KioskForm* form : order)
+            RaiseAndActivate(form);
+    });
+}
+
+QList<KioskForm*> KioskForm::StackingOrder() {
+    QList<KioskForm*> result;
+    for (const auto& form : Stack())
+        if (form && form->isVisible())
+            result << form.data();
+    return result;
+}
+
+KioskForm* KioskForm::FrontWindow() {
+    const QList<KioskForm*> order = StackingOrder();
+    return order.isEmpty() ? nullptr : order.last();
+}
