@@ -2,20 +2,13 @@
 #include "KioskDialogs.h"
 #include "KioskSettings.h"
 #include "OperatorLog.h"
-#include "WebEngineBrowserFactory.h"
+#include "WebKitBrowserFactory.h"
 #include "WindowSet.h"
 #include "X11DesktopServices.h"
 
 #include <QMessageBox>
 
-#include <unistd.h>
-
 int main(int argc, char** argv) {
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
-        // The engine's sandbox cannot run as root; a kiosk account should not be root.
-        WriteOperatorLog(QStringLiteral("running as root, web engine sandbox disabled"));
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
     // The kiosk takes no command-line arguments of its own; only the program name reaches Qt.
     int qtArgc = 1;
     KioskApplication app(qtArgc, argv);
@@ -34,8 +27,13 @@ int main(int argc, char** argv) {
     }
     const KioskSettings& settings = std::get<KioskSettings>(loaded);
 
+    // The web engine's toolkit shares Qt's event loop and X display.
+    if (!StartWebKitPlatform()) {
+        WriteOperatorLog(QStringLiteral("error: the web engine cannot open the X display"));
+        return 1;
+    }
     X11DesktopServices desktop(QString::fromUtf16(ApplicationTitle));
-    WebEngineBrowserFactory browsers;
+    WebKitBrowserFactory browsers(settings);
     Platform platform{desktop, browsers, settings};
     app.SetExceptionBox(&desktop);
 
