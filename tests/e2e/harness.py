@@ -524,13 +524,17 @@ class Display:
         print(f"    touch ({x},{y})", flush=True)
         self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
 
-    def hold(self, x: int, y: int, seconds: float, button: int = 1) -> None:
+    def hold(self, x: int, y: int, seconds: float, button: int = 1) -> float:
+        """Presses, waits, releases. Returns the longest the button can have been down: from
+        before the press was sent to after the release was delivered."""
         print(f"    hold ({x},{y}) for {seconds}s", flush=True)
+        start = time.monotonic()
         self.run("xdotool", "mousemove", str(x), str(y), "mousedown", str(button))
         try:
             time.sleep(seconds)  # the length of the touch, not a wait for a result
         finally:
             self.run("xdotool", "mouseup", str(button))
+        return time.monotonic() - start
 
     def click(self, x: int, y: int, button: int) -> None:
         self.run("xdotool", "mousemove", str(x), str(y), "click", str(button))
