@@ -1,3 +1,4 @@
+#include "DeploymentCheck.h"
 #include "KioskApplication.h"
 #include "KioskDialogs.h"
 #include "KioskSettings.h"
@@ -8,14 +9,7 @@
 
 #include <QMessageBox>
 
-#include <unistd.h>
-
 int main(int argc, char** argv) {
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
-        // The engine's sandbox cannot run as root; a kiosk account should not be root.
-        WriteOperatorLog(QStringLiteral("running as root, web engine sandbox disabled"));
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
     // The kiosk takes no command-line arguments of its own; only the program name reaches Qt.
     int qtArgc = 1;
     KioskApplication app(qtArgc, argv);
@@ -23,7 +17,7 @@ int main(int argc, char** argv) {
     InstallFontSubstitutions();
 
     const QString settingsPath = SettingsFilePath(QCoreApplication::applicationDirPath());
-    const SettingsResult loaded = LoadKioskSettings(settingsPath);
+    const SettingsResult loaded = LoadDeployment(settingsPath);
     if (const auto* error = std::get_if<SettingsError>(&loaded)) {
         const QString text = error->Text();
         WriteOperatorLog(text);

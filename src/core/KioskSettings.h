@@ -65,7 +65,7 @@ struct KioskSettings {
 struct SettingsError {
     QString key;
     QString message;
-    QString Text() const; // one line: "kiosk.ini: <key>: <message>"
+    QString Text() const; // one line: "kiosk.ini: <key>: <message>", or the message alone
 };
 
 using SettingsResult = std::variant<KioskSettings, SettingsError>;

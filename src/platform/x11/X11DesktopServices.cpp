@@ -2,6 +2,7 @@
 
 #include "FitMaximizedWindows.h"
 #include "KioskDialogs.h"
+#include "OperatorCommand.h"
 #include "OperatorLog.h"
 
 #include <QApplication>
@@ -241,13 +242,7 @@ void X11DesktopServices::SetPointerPos(QPoint pos) {
 }
 
 void X11DesktopServices::RunCommand(const QString& commandLine) {
-    // Split into program and arguments and started directly: nothing is interpreted by a shell.
-    QStringList parts = QProcess::splitCommand(commandLine);
-    if (parts.isEmpty())
-        return;
-    const QString program = parts.takeFirst();
-    if (!QProcess::startDetached(program, parts))
-        WriteOperatorLog(QStringLiteral("could not start ") + program);
+    StartOperatorCommand(commandLine, [this](const QString& notice) { ShowNotice(notice); });
 }
 
 void X11DesktopServices::ShowNotice(const QString& text) {
