@@ -2,6 +2,7 @@
 #include "WebWindow.h"
 
 #include "BrowserControl.h"
+#include "HandlerBoundary.h"
 #include "LinkPolicy.h"
 #include "OperatorLog.h"
 #include "PopWinRewrite.h"
@@ -19,15 +20,21 @@ const QString RestrictedSiteNotice = QStringLiteral("您访问的是受限网站
 } // namespace
 
 void TForm2::ConnectBrowserEvents() {
+    // The engine raises these from inside its own callbacks: nothing may unwind out of them.
     BrowserControl& browser = *CppWebBrowser1;
-    browser.OnBeforeNavigate2 = [this](const QString& address, bool& cancel) {
-        CppWebBrowser1BeforeNavigate2(address, cancel);
+    DesktopServices& desktop = platform_.desktop;
+    browser.OnBeforeNavigate2 = [this, &desktop](const QString& address, bool& cancel) {
+        RunHandler(desktop, [&] { CppWebBrowser1BeforeNavigate2(address, cancel); });
     };
-    browser.OnNewWindow2 = [this](bool& cancel) { CppWebBrowser1NewWindow2(cancel); };
-    browser.OnStatusTextChange = [this](const QString& text) {
-        CppWebBrowser1StatusTextChange(text);
+    browser.OnNewWindow2 = [this, &desktop](bool& cancel) {
+        RunHandler(desktop, [&] { CppWebBrowser1NewWindow2(cancel); });
     };
-    browser.OnDocumentComplete = [this] { CppWebBrowser1DocumentComplete(); };
+    browser.OnStatusTextChange = [this, &desktop](const QString& text) {
+        RunHandler(desktop, [&] { CppWebBrowser1StatusTextChange(text); });
+    };
+    browser.OnDocumentComplete = [this, &desktop] {
+        RunHandler(desktop, [&] { CppWebBrowser1DocumentComplete(); });
+    };
 }
 
 void TForm2::CppWebBrowser1BeforeNavigate2(const QString& URL, bool& Cancel) {
