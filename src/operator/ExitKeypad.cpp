@@ -20,6 +20,7 @@ TForm26::TForm26(Platform& platform)
     ConnectHandler(Button6, &QPushButton::clicked, this, &TForm26::Button6Click);
     ConnectHandler(Button1, &QPushButton::clicked, this, &TForm26::Button1Click);
     ConnectHandler(SpeedButton1, &SpeedButton::Click, this, &TForm26::SpeedButton1Click);
+    ConnectHandler(&verifier_, &KeypadVerifier::Decided, this, &TForm26::Decided);
     // Panel1 takes no clicks of its own: a touch on the background reaches nothing.
 }
 
@@ -50,8 +51,19 @@ void TForm26::Button6Click() {
 }
 
 void TForm26::Button1Click() {
+    // No code is empty: nothing to check, and nothing a guesser learns from it.
+    if (EnteredCode.isEmpty() || verifier_.Busy() || !throttle_.Accepts(Now()))
+        return;
+    verifier_.Start(EnteredCode, platform_.settings);
+}
+
+void TForm26::Decided(KeypadAction action) {
+    if (action == KeypadAction::Nothing)
+        throttle_.RecordWrong(Now());
+    else
+        throttle_.RecordRight();
     const KioskSettings& settings = platform_.settings;
-    switch (DecideKeypad(EnteredCode, settings)) {
+    switch (action) {
     case KeypadAction::Shutdown:
         // The kiosk stays as it is until the system's shutdown ends it.
         platform_.desktop.RunCommand(settings.ShutdownCommand);

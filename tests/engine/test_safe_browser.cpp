@@ -1,5 +1,6 @@
 // The browser control with the real engine, offscreen: local pages that ask the machine for
 // things a public kiosk must not give, and what the visitor (or the desktop) gets in return.
+#include "OperatorLog.h"
 #include "StderrCapture.h"
 #include "TCppWebBrowser.h"
 #include "WebEngineBrowserFactory.h"
@@ -365,6 +366,7 @@ void SafeBrowserTest::nonWebAddressesNeverLeaveThePage() {
     const qint64 renderer = b.view->page()->renderProcessPid();
     b.addresses.clear();
 
+    FlushOperatorLog(); // no refusal of an earlier case held back
     StderrCapture err;
     if (how == QLatin1String("click"))
         b.Js(QStringLiteral("document.getElementById('l').click()"));
@@ -378,7 +380,9 @@ void SafeBrowserTest::nonWebAddressesNeverLeaveThePage() {
     QCOMPARE(desktop.opened, QStringList());
     QCOMPARE(b.view->page()->url(), QUrl::fromLocalFile(page));
     QCOMPARE(b.view->page()->renderProcessPid(), renderer);
-    QCOMPARE(err.Lines(), QStringList{QStringLiteral("kiosk: refused navigation: ") + reported});
+    // Logged as the operator log keeps addresses (scheme, host and path).
+    QCOMPARE(err.Lines(), QStringList{QStringLiteral("kiosk: refused navigation: ") +
+                                      LoggableAddress(reported)});
 }
 
 void SafeBrowserTest::droppedLinkDoesNotNavigate() {

@@ -66,9 +66,12 @@ public:
     void GoBack() override;
     QWidget* Widget() override;
 
+    QString NewWindowAddress() const override { return newWindowAddress_; }
+
     // Raise the control's events as the engine would; return the handler's Cancel.
     bool RaiseBeforeNavigate2(const QString& address);
-    bool RaiseNewWindow2();
+    // `engineAddress`: what the engine names for the new window, "" for nothing.
+    bool RaiseNewWindow2(const QString& engineAddress = QString());
     void RaiseStatusTextChange(const QString& text);
     void RaiseDocumentComplete();
 
@@ -79,6 +82,7 @@ public:
 private:
     FakeLog& log_;
     QWidget* widget_;
+    QString newWindowAddress_;
 };
 
 class FakeBrowserFactory : public BrowserFactory {

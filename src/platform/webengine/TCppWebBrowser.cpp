@@ -88,12 +88,13 @@ void KioskWebPage::RefuseRequestsOfThePage() {
     connect(this, &QWebEnginePage::selectClientCertificate, this,
             [](QWebEngineClientCertificateSelection selection) { selection.selectNone(); });
     // A visitor can do nothing about a bad certificate: the page is refused without a prompt.
-    connect(
-        this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
-            QWebEngineCertificateError refused = error;
-            refused.rejectCertificate();
-            WriteOperatorLog(QStringLiteral("refused certificate of ") + error.url().toString());
-        });
+    connect(this, &QWebEnginePage::certificateError, this,
+            [](const QWebEngineCertificateError& error) {
+                QWebEngineCertificateError refused = error;
+                refused.rejectCertificate();
+                WriteOperatorLogCoalesced(QStringLiteral("refused certificate"),
+                                          LoggableAddress(error.url().toString()));
+            });
     // window.print() is left unanswered: nothing is connected to the view's printRequested, so
     // no print dialog ever opens.
 }
@@ -267,7 +268,7 @@ void TCppWebBrowser::RendererTerminated(QWebEnginePage::RenderProcessTermination
     WriteOperatorLog(QStringLiteral("renderer of %1 %2 (exit code %3); reloading %4 in %5 s")
                          .arg(window()->objectName(), RendererEnd(status))
                          .arg(exitCode)
-                         .arg(url().toString())
+                         .arg(LoggableAddress(url().toString()))
                          .arg(reloadDelayMs_ / 1000));
     reloadTimer_.start(reloadDelayMs_);
 }
