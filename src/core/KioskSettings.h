@@ -48,6 +48,10 @@ struct KioskSettings {
     // Off unless a deployment asks for it: the weekend countdown of the main menu.
     bool RestDayScheduler = false;
 
+    // After this many seconds without a touch the kiosk goes back to the main menu and forgets
+    // the visit (pages, history, cookies, storage); 0 leaves it as it is.
+    int IdleResetSeconds = 0;
+
     // A local page: ContentDir joined with its file name.
     QString LocalPage(const QString& fileName) const;
     // The kiosk's blank page.

@@ -158,3 +158,7 @@ FakeBrowserControl* FakeBrowserFactory::For(const QString& windowName) const {
                            [&](FakeBrowserControl* c) { return c->WindowName() == windowName; });
     return it == all.end() ? nullptr : *it;
 }
+
+void FakeBrowserFactory::ClearBrowsingData() {
+    log_.Add(QStringLiteral("ClearBrowsingData"));
+}

@@ -35,6 +35,7 @@ public:
     void ShowNotice(const QString& text) override;
     void SetWorkingDirectory(const QString& path) override;
     QString ModuleFileName() override;
+    std::chrono::milliseconds SinceLastInput() override { return sinceLastInput; }
     void ShowExceptionBox(const QString& message) override;
     void Terminate() override;
 
@@ -43,6 +44,7 @@ public:
     bool displayModeReadable = true; // false: SetDisplayResolution changes nothing
     QPoint pointer{500, 400};
     QString moduleFileName = QStringLiteral("/opt/kiosk/kiosk");
+    std::chrono::milliseconds sinceLastInput{0};
     // Names the window in front when a click is injected ("" when unknown); set by fixtures.
     std::function<QString()> frontWindow;
     // Runs inside ShowNotice, while the notice would be on screen (a nested loop in real life).
@@ -89,6 +91,7 @@ class FakeBrowserFactory : public BrowserFactory {
 public:
     explicit FakeBrowserFactory(FakeLog& log) : log_(log) {}
     std::unique_ptr<BrowserControl> Create(QWidget* site) override;
+    void ClearBrowsingData() override;
 
     // The control made for a window, by the window's name ("Form2"); null when none.
     FakeBrowserControl* For(const QString& windowName) const;

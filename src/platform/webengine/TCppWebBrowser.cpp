@@ -22,6 +22,7 @@
 #include <QWebEngineSettings>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -155,17 +156,24 @@ void KioskWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const
 }
 
 TCppWebBrowser::TCppWebBrowser(QWebEngineProfile* profile, QWidget* site)
-    : QWebEngineView(site), page_(new KioskWebPage(profile, this)) {
-    setPage(page_);
+    : QWebEngineView(site), page_(nullptr) {
     setObjectName(QStringLiteral("CppWebBrowser1"));
     // The engine asks the view for a context menu on a right click and on a touch long-press
     // alike; the view offers none. Neither takes a dropped link.
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
-    page_->settings()->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    AttachPage(new KioskWebPage(profile, this));
     auto* layout = new QVBoxLayout(site);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(this);
+    reloadTimer_.setSingleShot(true);
+    connect(&reloadTimer_, &QTimer::timeout, this, [this] { reload(); });
+}
+
+void TCppWebBrowser::AttachPage(KioskWebPage* page) {
+    page_ = page;
+    setPage(page_);
+    page_->settings()->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     connect(page_, &QWebEnginePage::linkHovered, this, [this](const QString& url) {
         if (OnStatusTextChange)
             OnStatusTextChange(url);
@@ -173,8 +181,16 @@ TCppWebBrowser::TCppWebBrowser(QWebEngineProfile* profile, QWidget* site)
     connect(page_, &QWebEnginePage::loadFinished, this, &TCppWebBrowser::LoadFinished);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,
             &TCppWebBrowser::RendererTerminated);
-    reloadTimer_.setSingleShot(true);
-    connect(&reloadTimer_, &QTimer::timeout, this, [this] { reload(); });
+}
+
+void TCppWebBrowser::UseProfile(QWebEngineProfile* profile) {
+    reloadTimer_.stop();
+    reloadDelayMs_ = 0;
+    sinceLoaded_.invalidate();
+    openNextNewWindowHere_ = false;
+    // The view lets go of a page it did not make without deleting it.
+    const std::unique_ptr<KioskWebPage> old(page_);
+    AttachPage(new KioskWebPage(profile, this));
 }
 
 QString TCppWebBrowser::AddressText(const QUrl& url) {

@@ -48,6 +48,10 @@ public:
     QWidget* Widget() override { return this; }
     void SetBackgroundColor(const QColor& color) override;
 
+    // Starts afresh on `profile`: a new page with no history, nothing loaded. The page it had
+    // is deleted, so this is not for the page's own callbacks.
+    void UseProfile(QWebEngineProfile* profile);
+
     // Text form of an address as the events carry it.
     static QString AddressText(const QUrl& url);
     // Whether the engine may load an address of this kind in a page or a frame. Anything else
@@ -65,6 +69,7 @@ protected:
 
 private:
     friend class KioskWebPage;
+    void AttachPage(KioskWebPage* page);
     bool BeforeNavigate(const QString& address); // true: go ahead
     // BeforeNavigate, then a refusal of any address that is not a web address.
     bool AcceptNavigation(const QUrl& url);

@@ -83,5 +83,19 @@ QWebEngineProfile* KioskProfile() {
 WebEngineBrowserFactory::WebEngineBrowserFactory() : profile_(KioskProfile()) {}
 
 std::unique_ptr<BrowserControl> WebEngineBrowserFactory::Create(QWidget* site) {
-    return std::make_unique<TCppWebBrowser>(profile_, site);
+    auto control = std::make_unique<TCppWebBrowser>(profile_, site);
+    controls_.removeAll(nullptr);
+    controls_ << control.get();
+    return control;
+}
+
+void WebEngineBrowserFactory::ClearBrowsingData() {
+    QWebEngineProfile* old = profile_;
+    profile_ = KioskProfile();
+    controls_.removeAll(nullptr);
+    for (TCppWebBrowser* control : std::as_const(controls_))
+        control->UseProfile(profile_);
+    // The engine wants a profile's pages gone before the profile; the views have let go of
+    // theirs by now.
+    old->deleteLater();
 }
