@@ -12,10 +12,14 @@ IdleReset::IdleReset(DesktopServices& desktop, std::chrono::seconds after,
 }
 
 void IdleReset::Check() {
-    if (desktop_.SinceLastInput() < after_) {
-        done_ = false;
-        return;
-    }
-    if (!done_)
-        done_ = reset_();
+    const std::chrono::milliseconds idle = desktop_.SinceLastInput();
+    const std::chrono::milliseconds sinceLook(sinceLook_.isValid() ? sinceLook_.restart() : 0);
+    if (!sinceLook_.isValid())
+        sinceLook_.start();
+    // Without input the idle time grows by the time between two looks; less means a touch.
+    if (lastIdle_ && idle + ClockSlack < *lastIdle_ + sinceLook)
+        visited_ = true;
+    lastIdle_ = idle;
+    if (visited_ && idle >= after_ && reset_())
+        visited_ = false;
 }

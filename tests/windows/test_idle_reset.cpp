@@ -26,6 +26,15 @@ QStringList Shown() {
     return names;
 }
 
+// The idle reset sees a touch: the display's idle time goes back between two looks.
+void TouchSeen(KioskFixture& k) {
+    IdleReset* idle = WindowSetIdleReset();
+    k.fake->desktop.sinceLastInput = 10s;
+    idle->Check();
+    k.fake->desktop.sinceLastInput = 0s;
+    idle->Check();
+}
+
 // A visit: the catalogue, a procedure page, a government site, the keypad with two digits.
 void Visit(KioskFixture& k) {
     Form1->SpeedButton7Click();
@@ -58,8 +67,7 @@ void IdleResetTest::afterTheIdleTimeTheVisitIsForgotten() {
     QVERIFY(k.Start());
     IdleReset* idle = WindowSetIdleReset();
     QVERIFY(idle);
-    k.fake->desktop.sinceLastInput = 1s;
-    idle->Check();
+    TouchSeen(k);
     Visit(k);
 
     k.fake->desktop.sinceLastInput = 179s;
@@ -93,8 +101,7 @@ void IdleResetTest::oncePerStretchWithoutInput() {
     k.settings.IdleResetSeconds = 60;
     QVERIFY(k.Start());
     IdleReset* idle = WindowSetIdleReset();
-    k.fake->desktop.sinceLastInput = 0s;
-    idle->Check();
+    TouchSeen(k);
     k.fake->log.Clear();
 
     k.fake->desktop.sinceLastInput = 60s;
@@ -118,10 +125,14 @@ void IdleResetTest::oncePerStretchWithoutInput() {
 void IdleResetTest::notBeforeAnyoneTouchedTheKiosk() {
     KioskFixture k;
     k.settings.IdleResetSeconds = 60;
-    k.fake->desktop.sinceLastInput = 3600s; // the display idle since long before the start
     QVERIFY(k.Start());
     k.fake->log.Clear();
-    WindowSetIdleReset()->Check();
+    // The display has been idle since it started, a moment before the kiosk: its idle time
+    // only grows.
+    for (auto since : {1s, 2s, 30s, 60s, 61s, 3600s}) {
+        k.fake->desktop.sinceLastInput = since;
+        WindowSetIdleReset()->Check();
+    }
     QVERIFY(k.Log().isEmpty());
 }
 
@@ -130,8 +141,7 @@ void IdleResetTest::aBoxStillUpIsClosedFirst() {
     k.settings.IdleResetSeconds = 60;
     QVERIFY(k.Start());
     IdleReset* idle = WindowSetIdleReset();
-    k.fake->desktop.sinceLastInput = 1s;
-    idle->Check();
+    TouchSeen(k);
     Visit(k);
 
     QDialog box;
@@ -153,8 +163,7 @@ void IdleResetTest::theRestDayNoticeStays() {
     k.settings.IdleResetSeconds = 60;
     QVERIFY(k.Start());
     IdleReset* idle = WindowSetIdleReset();
-    k.fake->desktop.sinceLastInput = 1s;
-    idle->Check();
+    TouchSeen(k);
     Form1->SpeedButton5Click();
     Form9->ShowInFront();
     k.fake->desktop.sinceLastInput = 60s;
@@ -167,8 +176,7 @@ void IdleResetTest::runsFromTheEventLoop() {
     KioskFixture k;
     k.settings.IdleResetSeconds = 60;
     QVERIFY(k.Start());
-    k.fake->desktop.sinceLastInput = 1s;
-    WindowSetIdleReset()->Check(); // a touch seen
+    TouchSeen(k);
     Form1->SpeedButton5Click();
     k.fake->desktop.sinceLastInput = 61s;
     QTRY_COMPARE_WITH_TIMEOUT(Shown(), QStringList{QStringLiteral("Form1")}, 5000);
