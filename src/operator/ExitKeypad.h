@@ -3,6 +3,9 @@
 // touches.
 #pragma once
 
+#include "KeypadDecision.h"
+#include "KeypadThrottle.h"
+#include "KeypadVerifier.h"
 #include "KioskForm.h"
 #include "ui_ExitKeypad.h"
 
@@ -34,12 +37,24 @@ public:
     void Button5Click();
     void Button6Click();
     // "退出系统": acts on the whole entry; a wrong one gives no feedback and clears nothing.
+    // The entry is checked on a worker thread and acted on when the answer comes (the keypad
+    // and every window stay responsive meanwhile); while one is being checked, and while the
+    // throttle holds after wrong ones, a confirmation does nothing, exactly as a wrong one.
     void Button1Click();
+    // Whether a confirmed entry is still being checked.
+    bool Deciding() const { return verifier_.Busy(); }
+    // The clock of the throttle; tests set their own.
+    std::function<KeypadThrottle::Time()> Now = [] { return std::chrono::steady_clock::now(); };
     // "返  回": hides the keypad; the entry stays until the next opening clears it.
     void SpeedButton1Click();
 
 private:
     void AppendDigit(const QPushButton* digitButton);
+    // The answer for a confirmed entry.
+    void Decided(KeypadAction action);
+
+    KeypadVerifier verifier_;
+    KeypadThrottle throttle_;
 };
 
 extern TForm26* Form26;

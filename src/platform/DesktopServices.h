@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+#include <chrono>
+
 // Virtual key codes of the keys the side panels inject.
 enum class VirtualKey { PageUp = 0x21, PageDown = 0x22, Up = 0x26, Down = 0x28 };
 
@@ -32,6 +34,9 @@ public:
     virtual void ShowNotice(const QString& text) = 0;
     virtual void SetWorkingDirectory(const QString& path) = 0;
     virtual QString ModuleFileName() = 0;
+    // How long since the last input anywhere on the display (a touch, a key), whichever window
+    // took it, the engine's own included.
+    virtual std::chrono::milliseconds SinceLastInput() = 0;
 
     // The application object's default exception box: the message (full stop added) under the
     // application title, error icon, one OK button.

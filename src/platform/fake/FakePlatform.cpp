@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 QString VirtualKeyName(VirtualKey key) {
     switch (key) {
@@ -69,6 +70,7 @@ void FakeDesktopServices::RunCommand(const QString& commandLine) {
 
 void FakeDesktopServices::ShowNotice(const QString& text) {
     log_.Add(QStringLiteral("ShowNotice ") + text);
+    MaybeThrow("ShowNotice");
     if (whileNoticeShown)
         whileNoticeShown();
 }
@@ -125,10 +127,13 @@ bool FakeBrowserControl::RaiseBeforeNavigate2(const QString& address) {
     return cancel;
 }
 
-bool FakeBrowserControl::RaiseNewWindow2() {
+bool FakeBrowserControl::RaiseNewWindow2(const QString& engineAddress) {
+    // Known only while the event runs, as with an engine; a nested request has its own.
+    const QString outer = std::exchange(newWindowAddress_, engineAddress);
     bool cancel = false;
     if (OnNewWindow2)
         OnNewWindow2(cancel);
+    newWindowAddress_ = outer;
     return cancel;
 }
 
@@ -152,4 +157,8 @@ FakeBrowserControl* FakeBrowserFactory::For(const QString& windowName) const {
     auto it = std::find_if(all.begin(), all.end(),
                            [&](FakeBrowserControl* c) { return c->WindowName() == windowName; });
     return it == all.end() ? nullptr : *it;
+}
+
+void FakeBrowserFactory::ClearBrowsingData() {
+    log_.Add(QStringLiteral("ClearBrowsingData"));
 }

@@ -35,6 +35,7 @@ public:
     void ShowNotice(const QString& text) override;
     void SetWorkingDirectory(const QString& path) override;
     QString ModuleFileName() override;
+    std::chrono::milliseconds SinceLastInput() override { return sinceLastInput; }
     void ShowExceptionBox(const QString& message) override;
     void Terminate() override;
 
@@ -43,6 +44,7 @@ public:
     bool displayModeReadable = true; // false: SetDisplayResolution changes nothing
     QPoint pointer{500, 400};
     QString moduleFileName = QStringLiteral("/opt/kiosk/kiosk");
+    std::chrono::milliseconds sinceLastInput{0};
     // Names the window in front when a click is injected ("" when unknown); set by fixtures.
     std::function<QString()> frontWindow;
     // Runs inside ShowNotice, while the notice would be on screen (a nested loop in real life).
@@ -66,9 +68,12 @@ public:
     void GoBack() override;
     QWidget* Widget() override;
 
+    QString NewWindowAddress() const override { return newWindowAddress_; }
+
     // Raise the control's events as the engine would; return the handler's Cancel.
     bool RaiseBeforeNavigate2(const QString& address);
-    bool RaiseNewWindow2();
+    // `engineAddress`: what the engine names for the new window, "" for nothing.
+    bool RaiseNewWindow2(const QString& engineAddress = QString());
     void RaiseStatusTextChange(const QString& text);
     void RaiseDocumentComplete();
 
@@ -79,12 +84,14 @@ public:
 private:
     FakeLog& log_;
     QWidget* widget_;
+    QString newWindowAddress_;
 };
 
 class FakeBrowserFactory : public BrowserFactory {
 public:
     explicit FakeBrowserFactory(FakeLog& log) : log_(log) {}
     std::unique_ptr<BrowserControl> Create(QWidget* site) override;
+    void ClearBrowsingData() override;
 
     // The control made for a window, by the window's name ("Form2"); null when none.
     FakeBrowserControl* For(const QString& windowName) const;

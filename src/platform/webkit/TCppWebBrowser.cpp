@@ -568,8 +568,32 @@ void TCppWebBrowser::Navigate(const QString& address) {
     webkit_web_view_load_uri(view_, url.toEncoded().constData());
 }
 
+namespace {
+
+// The back list and the current page.
+int HistoryEntries(WebKitWebView* view) {
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
+    GList* back = webkit_back_forward_list_get_back_list(list);
+    const int entries =
+        int(g_list_length(back)) + (webkit_back_forward_list_get_current_item(list) ? 1 : 0);
+    g_list_free(back);
+    return entries;
+}
+
+} // namespace
+
+void TCppWebBrowser::ForgetHistory() {
+    Leaving();
+    webkit_web_view_stop_loading(view_);
+    forgottenEntries_ = HistoryEntries(view_);
+}
+
 void TCppWebBrowser::GoBack() {
     if (!webkit_web_view_can_go_back(view_))
+        return;
+    // One step back lands on the entry before the current one: it must be a page of this
+    // visit, not of the one before the last ForgetHistory.
+    if (HistoryEntries(view_) - 1 <= forgottenEntries_)
         return;
     Leaving();
     webkit_web_view_go_back(view_);

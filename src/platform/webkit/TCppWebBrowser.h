@@ -55,6 +55,10 @@ public:
     QString NewWindowAddress() const override { return newWindowAddress_; }
     void SetBackgroundColor(const QColor& color) override;
 
+    // Stops loading, and from now on GoBack never returns to a page shown before this call.
+    // The engine offers no way to empty a view's history, so the history kept is fenced off.
+    void ForgetHistory();
+
     // The engine's view, for the tests that look inside the page.
     WebKitWebView* View() const { return view_; }
 
@@ -108,6 +112,9 @@ private:
     GtkWidget* gtkWindow_ = nullptr;
     QWidget* container_ = nullptr;
     QString statusText_;
+    // Entries of the history (back list and current page) that GoBack must not reach: those
+    // of the visit before the last ForgetHistory.
+    int forgottenEntries_ = 0;
     bool loadFailed_ = false;
     QString failedAddress_; // of the last load that failed with an error page to come
     bool viewFocused_ = false;

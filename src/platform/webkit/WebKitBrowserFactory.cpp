@@ -130,6 +130,13 @@ WebKitWebView* WebKitBrowserFactory::NewView(WebKitUserContentManager* content) 
     return WEBKIT_WEB_VIEW(view);
 }
 
+void WebKitBrowserFactory::ClearBrowsingData() {
+    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(context_);
+    webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr, nullptr);
+    for (TCppWebBrowser* control : std::as_const(live_))
+        control->ForgetHistory();
+}
+
 void WebKitBrowserFactory::Adopt(TCppWebBrowser* control) {
     live_.append(control);
 }

@@ -22,6 +22,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/sync.h>
 // Xlib's event-type macros clash with QEvent's names.
 #undef KeyPress
 #undef KeyRelease
@@ -257,6 +258,34 @@ void X11DesktopServices::SetWorkingDirectory(const QString& path) {
 
 QString X11DesktopServices::ModuleFileName() {
     return QCoreApplication::applicationFilePath();
+}
+
+std::chrono::milliseconds X11DesktopServices::SinceLastInput() {
+    // The server's IDLETIME counter: input to any client counts, the engine's own windows
+    // included, which Qt never sees.
+    Display* d = X11Display();
+    static XSyncCounter idleTime = None;
+    static bool looked = false;
+    if (d && !looked) {
+        looked = true;
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0, count = 0;
+        if (XSyncQueryExtension(d, &eventBase, &errorBase) && XSyncInitialize(d, &major, &minor)) {
+            XSyncSystemCounter* counters = XSyncListSystemCounters(d, &count);
+            for (int i = 0; i < count; ++i) {
+                if (qstrcmp(counters[i].name, "IDLETIME") == 0)
+                    idleTime = counters[i].counter;
+            }
+            if (counters)
+                XSyncFreeSystemCounterList(counters);
+        }
+        if (idleTime == None)
+            WriteOperatorLog(QStringLiteral("the display reports no idle time; idle reset off"));
+    }
+    XSyncValue value;
+    if (!d || idleTime == None || !XSyncQueryCounter(d, idleTime, &value))
+        return std::chrono::milliseconds(0);
+    return std::chrono::milliseconds((qint64(quint32(XSyncValueHigh32(value))) << 32) |
+                                     qint64(XSyncValueLow32(value)));
 }
 
 void X11DesktopServices::ShowExceptionBox(const QString& message) {

@@ -20,6 +20,7 @@ public:
     void ShowNotice(const QString& text) override;
     void SetWorkingDirectory(const QString& path) override;
     QString ModuleFileName() override;
+    std::chrono::milliseconds SinceLastInput() override;
     void ShowExceptionBox(const QString& message) override;
     void Terminate() override;
 
