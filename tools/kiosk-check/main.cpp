@@ -12,6 +12,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QRawFont>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
@@ -198,6 +199,10 @@ int main(int argc, char** argv) {
     // Fonts are read through the offscreen platform: no display is needed.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt wants a runtime directory of this user's; from sudo or su there is none.
+    QTemporaryDir runtimeDir;
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") && runtimeDir.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
 
@@ -215,9 +220,12 @@ int main(int argc, char** argv) {
     // What the kiosk checks before its first window.
     const SettingsResult loaded = LoadKioskSettings(settingsPath);
     const auto* settings = std::get_if<KioskSettings>(&loaded);
+    const QString realPath = QFileInfo(settingsPath).canonicalFilePath();
+    const QString shownPath = realPath.isEmpty() || realPath == settingsPath
+                                  ? settingsPath
+                                  : QStringLiteral("%1 (%2)").arg(settingsPath, realPath);
     if (settings)
-        report.Line(true, QStringLiteral("settings file %1 and its values").arg(settingsPath),
-                    true);
+        report.Line(true, QStringLiteral("settings file %1 and its values").arg(shownPath), true);
     else
         report.Line(false, std::get<SettingsError>(loaded).Text(), true);
     bool contentUsable = false;
