@@ -1,21 +1,23 @@
 // Measures, on the real engine and a real X display, what a visitor feels of the kiosk's speed:
 // key-downs per second while a page button is held, and the time from a touch on a catalogue
 // entry to its page painted. Prints a table; asserts nothing. Run through bench/run.
+// Before Qt's headers: Qt's "signals" keyword would break GLib's, which use it as a name.
+#include <webkit2/webkit2.h>
+
 #include "DepartmentCatalogue.h"
 #include "KioskApplication.h"
 #include "KioskSettings.h"
 #include "ProcedureCatalogue.h"
 #include "ProcedureWindow.h"
 #include "SpeedButton.h"
-#include "WebEngineBrowserFactory.h"
+#include "TCppWebBrowser.h"
+#include "WebKitBrowserFactory.h"
 #include "WindowSet.h"
 #include "X11DesktopServices.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,9 +25,32 @@
 
 namespace {
 
-QWebEngineView* ViewOf(BrowserControl& browser) {
-    return qobject_cast<QWebEngineView*>(browser.Widget());
+WebKitWebView* ViewOf(BrowserControl& browser) {
+    return dynamic_cast<TCppWebBrowser&>(browser).View();
 }
+
+// Calls `handler` for each main-frame load the view finishes, while it lives.
+class LoadFinished {
+public:
+    LoadFinished(WebKitWebView* view, std::function<void()> handler)
+        : view_(view), handler_(std::move(handler)) {
+        id_ = g_signal_connect(
+            view, "load-changed",
+            G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, LoadFinished* self) {
+                if (event == WEBKIT_LOAD_FINISHED)
+                    self->handler_();
+            }),
+            this);
+    }
+    ~LoadFinished() { g_signal_handler_disconnect(view_, id_); }
+    LoadFinished(const LoadFinished&) = delete;
+    LoadFinished& operator=(const LoadFinished&) = delete;
+
+private:
+    WebKitWebView* view_;
+    std::function<void()> handler_;
+    gulong id_ = 0;
+};
 
 // Runs the event loop until `done` or the timeout; returns whether done.
 template <typename Pred> bool WaitFor(Pred done, int timeoutMs) {
@@ -43,15 +68,32 @@ void Pump(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-QVariant RunJs(QWebEnginePage* page, const QString& script) {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    WaitFor([&] { return done; }, 5000);
-    return result;
+// The script's value as a number (0 when it fails).
+double RunJs(WebKitWebView* view, const QString& script) {
+    struct Result {
+        bool done = false;
+        double value = 0;
+    } result;
+    const QByteArray source = script.toUtf8();
+    webkit_web_view_evaluate_javascript(
+        view, source.constData(), source.size(), nullptr, nullptr, nullptr,
+        +[](GObject* object, GAsyncResult* async, gpointer data) {
+            auto* r = static_cast<Result*>(data);
+            if (JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object),
+                                                                         async, nullptr)) {
+                r->value = jsc_value_to_double(v);
+                g_object_unref(v);
+            }
+            r->done = true;
+        },
+        &result);
+    WaitFor([&] { return result.done; }, 5000);
+    return result.value;
+}
+
+void StartJs(WebKitWebView* view, const char* script) {
+    webkit_web_view_evaluate_javascript(view, script, -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -66,7 +108,7 @@ double Percentile(std::vector<double> v, double p) {
 std::vector<double> MeasureEntries(KioskForm* catalogue, int rounds,
                                    std::vector<double>& loadedTimes) {
     std::vector<double> times;
-    QWebEngineView* view = ViewOf(*Form3->CppWebBrowser1);
+    WebKitWebView* view = ViewOf(*Form3->CppWebBrowser1);
     QList<SpeedButton*> entries;
     for (SpeedButton* b : catalogue->findChildren<SpeedButton*>())
         if (b->objectName() != QLatin1String("SpeedButton1"))
@@ -75,27 +117,23 @@ std::vector<double> MeasureEntries(KioskForm* catalogue, int rounds,
         for (SpeedButton* entry : entries) {
             catalogue->ShowInFront();
             Pump(50);
-            bool painted = false;
             QElapsedTimer t;
             double loadedMs = 0;
-            auto connection =
-                QObject::connect(view->page(), &QWebEnginePage::loadFinished, view, [&](bool) {
-                    loadedMs = double(t.nsecsElapsed()) / 1e6;
-                    view->page()->runJavaScript(
-                        QStringLiteral("requestAnimationFrame(()=>requestAnimationFrame(()=>"
-                                       "{document.title='painted:'+document.title;}))"));
-                });
-            auto titles = QObject::connect(view->page(), &QWebEnginePage::titleChanged, view,
-                                           [&](const QString& title) {
-                                               if (title.startsWith(QLatin1String("painted:")))
-                                                   painted = true;
-                                           });
+            // Two animation frames after the load, the page has been painted.
+            LoadFinished finished(view, [&] {
+                loadedMs = double(t.nsecsElapsed()) / 1e6;
+                StartJs(view, "requestAnimationFrame(()=>requestAnimationFrame(()=>"
+                              "{document.title='painted:'+document.title;}))");
+            });
             t.start();
             emit entry->Click();
-            const bool ok = WaitFor([&] { return painted; }, 10000);
+            const bool ok = WaitFor(
+                [&] {
+                    return QString::fromUtf8(webkit_web_view_get_title(view))
+                        .startsWith(QLatin1String("painted:"));
+                },
+                10000);
             const double ms = double(t.nsecsElapsed()) / 1e6;
-            QObject::disconnect(connection);
-            QObject::disconnect(titles);
             if (ok) {
                 times.push_back(ms);
                 loadedTimes.push_back(loadedMs);
@@ -117,28 +155,28 @@ struct KeyRate {
 
 // Holds the page-down button for `holdMs` over a long page and counts what the page sees.
 KeyRate MeasureKeyRate(KioskSettings const& settings, DesktopServices& desktop, int holdMs) {
-    QWebEngineView* view = ViewOf(*Form3->CppWebBrowser1);
+    WebKitWebView* view = ViewOf(*Form3->CppWebBrowser1);
     desktop.SetPointerPos(QPoint(400, 400));
     bool loaded = false;
-    auto c = QObject::connect(view->page(), &QWebEnginePage::loadFinished, view,
-                              [&](bool) { loaded = true; });
-    Form4->ShowInFront();
-    Form3->CppWebBrowser1->Navigate(settings.LocalPage(QStringLiteral("部门内部人员调动.htm")));
-    Form3->ShowInFront();
-    desktop.ClickAtPointer(PointerButton::Left);
-    WaitFor([&] { return loaded; }, 10000);
-    QObject::disconnect(c);
+    {
+        LoadFinished finished(view, [&] { loaded = true; });
+        Form4->ShowInFront();
+        Form3->CppWebBrowser1->Navigate(settings.LocalPage(QStringLiteral("部门内部人员调动.htm")));
+        Form3->ShowInFront();
+        desktop.ClickAtPointer(PointerButton::Left);
+        WaitFor([&] { return loaded; }, 10000);
+    }
     Pump(300);
-    RunJs(view->page(), QStringLiteral("window.__keys=0;window.scrollTo(0,0);"
-                                       "addEventListener('keydown',e=>{if(e.key==='PageDown')"
-                                       "window.__keys++;},true);0"));
+    RunJs(view, QStringLiteral("window.__keys=0;window.scrollTo(0,0);"
+                               "addEventListener('keydown',e=>{if(e.key==='PageDown')"
+                               "window.__keys++;},true);0"));
     Form3->SpeedButton3MouseDown();
     Pump(holdMs);
     Form3->SpeedButton3MouseUp();
     Pump(300);
     KeyRate r;
-    r.keys = RunJs(view->page(), QStringLiteral("window.__keys")).toInt();
-    r.scrolled = RunJs(view->page(), QStringLiteral("window.scrollY")).toDouble();
+    r.keys = int(RunJs(view, QStringLiteral("window.__keys")));
+    r.scrolled = RunJs(view, QStringLiteral("window.scrollY"));
     // One key at the press, then repeats from 300 ms on.
     r.perSecond = double(r.keys - 1) * 1000.0 / double(holdMs - 300);
     Form3->SpeedButton1Click();
@@ -160,8 +198,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const KioskSettings& settings = std::get<KioskSettings>(loaded);
+    if (!StartWebKitPlatform()) {
+        std::fprintf(stderr, "bench: no X display for the engine\n");
+        return 1;
+    }
     X11DesktopServices desktop(QStringLiteral("bench"));
-    WebEngineBrowserFactory browsers;
+    WebKitBrowserFactory browsers(settings);
     Platform platform{desktop, browsers, settings};
     app.SetExceptionBox(&desktop);
     if (!CreateWindowSet(platform))

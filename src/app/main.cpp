@@ -3,7 +3,7 @@
 #include "KioskDialogs.h"
 #include "KioskSettings.h"
 #include "OperatorLog.h"
-#include "WebEngineBrowserFactory.h"
+#include "WebKitBrowserFactory.h"
 #include "WindowSet.h"
 #include "X11DesktopServices.h"
 
@@ -28,8 +28,13 @@ int main(int argc, char** argv) {
     }
     const KioskSettings& settings = std::get<KioskSettings>(loaded);
 
+    // The web engine's toolkit shares Qt's event loop and X display.
+    if (!StartWebKitPlatform()) {
+        WriteOperatorLog(QStringLiteral("error: the web engine cannot open the X display"));
+        return 1;
+    }
     X11DesktopServices desktop(QString::fromUtf16(ApplicationTitle));
-    WebEngineBrowserFactory browsers;
+    WebKitBrowserFactory browsers(settings);
     Platform platform{desktop, browsers, settings};
     app.SetExceptionBox(&desktop);
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QSettings>
+#include <QStringDecoder>
 #include <QUrl>
 
 QString KioskSettings::LocalPage(const QString& fileName) const {
@@ -44,6 +45,18 @@ bool IsWebAddress(const QString& text) {
     return url.isValid() &&
            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
            !url.host().isEmpty();
+}
+
+// The engine takes a proxy as scheme, host and port, without a path or credentials in the
+// address.
+bool IsProxyAddress(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    static const QStringList schemes = {QStringLiteral("http"), QStringLiteral("https"),
+                                        QStringLiteral("socks"), QStringLiteral("socks4"),
+                                        QStringLiteral("socks5")};
+    return url.isValid() && schemes.contains(url.scheme()) && !url.host().isEmpty() &&
+           url.userInfo().isEmpty() && (url.path().isEmpty() || url.path() == QLatin1String("/")) &&
+           !url.hasQuery() && !url.hasFragment();
 }
 
 // A host name alone ("weather.example.com"), in the form the engine loads it; nothing when the
@@ -101,6 +114,9 @@ SettingsResult LoadKioskSettings(const QString& path) {
     optional("ShutdownCommand", s.ShutdownCommand, QStringLiteral("systemctl poweroff"));
     optional("ShellCommand", s.ShellCommand, QStringLiteral("xterm"));
     optional("WeatherHost", s.WeatherHost, QString());
+    optional("ProxyUrl", s.ProxyUrl, QString());
+    const QString defaultEncoding = s.ContentEncoding;
+    optional("ContentEncoding", s.ContentEncoding, defaultEncoding);
 
     // A relative content directory is taken from the settings file's own directory, so a
     // deployment can be moved as one folder.
@@ -129,6 +145,16 @@ SettingsResult LoadKioskSettings(const QString& path) {
     else if (!flag.isEmpty() && flag != QLatin1String("false") && flag != QLatin1String("0"))
         return SettingsError{QStringLiteral("RestDayScheduler"),
                              QStringLiteral("must be true or false")};
+
+    if (!s.ProxyUrl.isEmpty() && !IsProxyAddress(s.ProxyUrl))
+        return SettingsError{
+            QStringLiteral("ProxyUrl"),
+            QStringLiteral("\"%1\" is not a proxy address (http://host:port)").arg(s.ProxyUrl)};
+    // An encoding the engine does not know would quietly show such pages as Western text.
+    if (s.ContentEncoding.isEmpty() || !QStringDecoder(s.ContentEncoding.toLatin1()).isValid())
+        return SettingsError{
+            QStringLiteral("ContentEncoding"),
+            QStringLiteral("\"%1\" is not a text encoding").arg(s.ContentEncoding)};
 
     for (auto [key, field] : std::initializer_list<std::pair<const char*, const QString*>>{
              {"CityPortalUrl", &s.CityPortalUrl},

@@ -48,6 +48,13 @@ struct KioskSettings {
     // Off unless a deployment asks for it: the weekend countdown of the main menu.
     bool RestDayScheduler = false;
 
+    // The web proxy of the office ("http://host:port"); empty: the proxy variables of the
+    // environment (http_proxy, https_proxy, no_proxy), else none.
+    QString ProxyUrl;
+    // The text encoding of pages that declare none: an office's older pages were written for
+    // a Chinese browser and carry no charset.
+    QString ContentEncoding = QStringLiteral("GBK");
+
     // A local page: ContentDir joined with its file name.
     QString LocalPage(const QString& fileName) const;
     // The kiosk's blank page.

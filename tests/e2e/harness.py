@@ -378,14 +378,20 @@ def mean_colour(pixels) -> tuple[int, int, int]:
 
 
 def looks_like_error_page(pixels) -> bool:
-    """The engine's error page: grey text and a grey icon on a white ground, hardly any colour.
+    """The engine's error page: a line or two of plain text on the view's own ground, nothing
+    else (the engine writes the reason for a failed load as text, in the view's colours).
 
-    A blank page is white without text; the kiosk's pages, pictures and animations have
-    colour."""
-    white = fraction(pixels, lambda p: min(p) >= 235)
-    dark = fraction(pixels, lambda p: max(p) <= 120)
-    colour = fraction(pixels, lambda p: max(p) - min(p) > 24)
-    return white >= 0.6 and dark >= 0.002 and colour < 0.03
+    A blank view or the banner's ground has no text; the kiosk's pages have boxes, pictures and
+    colour besides their text. A flat page with a short text, like the tests' stand-in pages,
+    looks the same: this tells error pages only from real pages and empty views."""
+    if not pixels:
+        return False
+    counts: dict[tuple[int, int, int], int] = {}
+    for p in pixels:
+        counts[p] = counts.get(p, 0) + 1
+    ground = max(counts, key=counts.get)
+    text = fraction(pixels, lambda p: sum(abs(a - b) for a, b in zip(p, ground)) > 90)
+    return fraction(pixels, near(ground, 12)) >= 0.85 and 0.002 <= text <= 0.15
 
 
 # ---------------------------------------------------------------------------------------------
@@ -518,13 +524,17 @@ class Display:
         print(f"    touch ({x},{y})", flush=True)
         self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
 
-    def hold(self, x: int, y: int, seconds: float, button: int = 1) -> None:
+    def hold(self, x: int, y: int, seconds: float, button: int = 1) -> float:
+        """Presses, waits, releases. Returns the longest the button can have been down: from
+        before the press was sent to after the release was delivered."""
         print(f"    hold ({x},{y}) for {seconds}s", flush=True)
+        start = time.monotonic()
         self.run("xdotool", "mousemove", str(x), str(y), "mousedown", str(button))
         try:
             time.sleep(seconds)  # the length of the touch, not a wait for a result
         finally:
             self.run("xdotool", "mouseup", str(button))
+        return time.monotonic() - start
 
     def click(self, x: int, y: int, button: int) -> None:
         self.run("xdotool", "mousemove", str(x), str(y), "click", str(button))
@@ -812,6 +822,9 @@ class Kiosk:
     def _write_ini(self, overrides: dict[str, str]):
         entries = dict(read_ini(self.session.cfg.source_dir / "deploy" / "kiosk.ini"))
         entries["ContentDir"] = str(self.content_dir)
+        if self.server:
+            # Every web address the kiosk loads reaches the loopback server, as a proxy.
+            entries["ProxyUrl"] = f"http://127.0.0.1:{self.server.port}"
         entries.update(overrides)
         text = "; written by the end-to-end harness from deploy/kiosk.ini\n" + "".join(
             f"{k}={v}\n" for k, v in entries.items())
@@ -820,19 +833,14 @@ class Kiosk:
 
     def environment(self) -> dict[str, str]:
         env = dict(self.display.env)
-        for k in ("QT_QPA_PLATFORM", "QTWEBENGINE_CHROMIUM_FLAGS", "WAYLAND_DISPLAY",
-                  "SESSION_MANAGER"):
+        # The machine's own proxy would take what the tests mean for their server.
+        for k in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "SESSION_MANAGER", "http_proxy",
+                  "https_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY"):
             env.pop(k, None)
         runtime = self.dir / "runtime"
         runtime.mkdir(mode=0o700, exist_ok=True)
-        flags = ["--disable-gpu"]
-        if self.server:
-            # Qt splits this variable on blanks: the rule carries its own double quotes.
-            flags.insert(0, f'--host-resolver-rules="MAP * 127.0.0.1:{self.server.port}"')
         env.update({
             "KIOSK_SETTINGS": str(self.ini_path),
-            "QTWEBENGINE_CHROMIUM_FLAGS": " ".join(flags),
-            "QTWEBENGINE_DISABLE_SANDBOX": "1",
             "QT_QPA_PLATFORM": "xcb",
             "HOME": str(self.home),
             "XDG_RUNTIME_DIR": str(runtime),

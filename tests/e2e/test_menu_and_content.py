@@ -1,6 +1,7 @@
 """A visit: main menu, introduction, procedure catalogue and its page, the city portal, and
 holding the page-down button of the web window's side panel."""
 
+import math
 import sys
 import time
 
@@ -96,6 +97,15 @@ def main() -> int:
             reports = server.report_list(page="portal")
             return max(reports, key=lambda x: int(x["seq"])) if reports else None
 
+        def settle(timeout=10.0):
+            """The portal page's report once its key count has held still for a second."""
+            deadline = time.monotonic() + timeout
+            while True:
+                seen = portal_report()
+                if harness.stays(lambda: portal_report()["downs"] == seen["downs"], 1.0) \
+                        or time.monotonic() >= deadline:
+                    return seen
+
         with r.section("start"):
             r.require("kiosk starts with the main menu in front", kiosk.wait_ready())
             display.screenshot("main-menu")
@@ -133,18 +143,20 @@ def main() -> int:
             before = portal_report()
             r.require("portal page reporting", before is not None)
             r.equal("no key-down before the touch", before["downs"], "0")
-            display.hold(*PANEL_PAGE_DOWN, 1.0)
+            held = display.hold(*PANEL_PAGE_DOWN, 1.0)
             released = time.monotonic()
-            # Key events already queued when the finger lifts still arrive; then nothing more.
-            time.sleep(1.0)
-            settled = portal_report()
+            # Key events already queued when the finger lifts still arrive (the engine hands
+            # them to the page one by one); then nothing more. A key left held would keep the
+            # count growing at the X server's repeat rate and never let it settle.
+            settled = settle()
             time.sleep(1.5)
             later = portal_report()
             downs = int(settled["downs"])
-            print(f"    page saw {downs} PageDown key-downs for a 1 s hold "
-                  f"(1 at once, 1 after 300 ms, then one per 10 ms tick: 71 at full rate); "
-                  f"scrollY {settled['scroll']}", flush=True)
-            r.between("PageDown key-downs for a 1 s hold", downs, 20, 80)
+            # 1 at once, 1 after 300 ms, then one per 10 ms tick on average.
+            most = 2 + math.ceil((held - 0.3) * 100)
+            print(f"    page saw {downs} PageDown key-downs for a hold of at most {held:.2f} s "
+                  f"({most} at full rate); scrollY {settled['scroll']}", flush=True)
+            r.between("PageDown key-downs for a 1 s hold", downs, 20, most)
             r.check("the page has scrolled", int(settled["scroll"]) > 0, settled["scroll"])
             r.equal("no key stays held: the count stops growing after release",
                     int(later["downs"]), downs)
@@ -153,7 +165,7 @@ def main() -> int:
 
             display.touch(*PANEL_PAGE_DOWN)
             kiosk.wait(lambda: int(portal_report()["downs"]) > downs, 3)
-            time.sleep(1.0)  # a repeat would come 300 ms after the press
+            settle()  # a repeat would come 300 ms after the press
             r.equal("a short touch of 下翻 sends exactly one key-down",
                     int(portal_report()["downs"]), downs + 1)
 

@@ -1,5 +1,6 @@
 """Start-up on a fixed 1024x768 display: the window set, the main menu in front, the banner."""
 
+import os
 import shutil
 import sys
 import time
@@ -38,11 +39,26 @@ def main() -> int:
             order = display.windows_in_stacking_order()
             r.equal("kiosk windows bottom to top end with Form1", order[-1:], ["Form1"])
             r.equal("Form1 has the input focus", display.focused_window_name(), "Form1")
+            # Windows wholly outside the screen (the toolkit's 1x1 helper windows) show nothing.
+            width, height = display.screen_size()
             strangers = [str(w) for w in display.visible_windows()
-                         if not w.name.startswith("Form")]
+                         if not w.name.startswith("Form") and w.x + w.width > 0
+                         and w.y + w.height > 0 and w.x < width and w.y < height]
             r.equal("no other window on screen (no error box)", strangers, [])
             r.check("no error reported on stderr", "kiosk: error" not in kiosk.stderr_text(),
                     kiosk.stderr_text()[-300:])
+
+        with r.section("the engine's processes"):
+            def web_processes():
+                return [pid for pid, name in kiosk.processes().items()
+                        if name.startswith("WebKitWebProces")]
+            found = kiosk.wait(web_processes, 10)
+            # The four windows with a browser share one web process.
+            r.equal("one web process for the kiosk's views", len(found or []), 1)
+            own = os.readlink(f"/proc/{kiosk.proc.pid}/ns/mnt")
+            for pid in found or []:
+                r.check(f"web process {pid} runs in the engine's sandbox (a file system of its "
+                        "own)", os.readlink(f"/proc/{pid}/ns/mnt") != own)
 
         with r.section("what the visitor sees"):
             # Give the banner time to load or fail before looking at it.

@@ -106,6 +106,9 @@ def pages(host, path, _query):
     return "text/html; charset=utf-8", links_page(with_frames=(host == PORTAL and path == "/"))
 
 
+# What the engine starts of its own: web processes and their sandbox (bubblewrap, D-Bus proxy).
+ENGINE_PROCESSES = ("WebKit", "bwrap", "xdg-dbus-proxy")
+
 PROBES = ["xdg-open", "xdg-email", "x-www-browser", "sensible-browser", "www-browser",
           "firefox", "chromium", "thunderbird", "evolution", "gio", "kde-open", "gnome-open"]
 
@@ -282,7 +285,7 @@ def main() -> int:
             t = touch_link("mailto")
             grown = kiosk.wait(lambda: any(markers.iterdir()) or [
                 n for pid, n in kiosk.processes().items()
-                if pid not in before and not n.startswith("QtWebEngine")], 2.0)
+                if pid not in before and not n.startswith(ENGINE_PROCESSES)], 2.0)
             r.check("mailto: link starts nothing", not grown,
                     f"{grown}; markers {[p.name for p in markers.iterdir()]}")
             r.check("mailto: link opens no window", not strangers())

@@ -1,26 +1,38 @@
-// The browser control with the real engine, offscreen: local pages that ask the machine for
-// things a public kiosk must not give, and what the visitor (or the desktop) gets in return.
+// The browser control with the real engine on a real X display (Xvfb), its web processes
+// sandboxed: the four events as the windows rely on them, and local pages that ask the machine
+// for things a public kiosk must not give, with what the visitor (or the desktop) gets in
+// return.
+#include "KioskSettings.h"
 #include "StderrCapture.h"
 #include "TCppWebBrowser.h"
-#include "WebEngineBrowserFactory.h"
+#include "WebKitBrowserFactory.h"
 
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
+#include <QDirIterator>
 #include <QInputDialog>
-#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QWebEngineDownloadRequest>
-#include <QWebEngineHistory>
-#include <QWebEngineProfile>
 #include <QtTest>
+
+// After Qt's headers: GLib's use "signals" as a name (this test is built with
+// QT_NO_KEYWORDS), and Xlib's macros clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+#undef KeyPress
+#undef KeyRelease
+#undef FocusIn
+#undef FocusOut
 
 #include <memory>
 #include <optional>
@@ -32,24 +44,81 @@ namespace {
 constexpr int LoadTimeoutMs = 20000;
 constexpr int EventTimeoutMs = 10000;
 
-// Records every address the desktop is asked to open for the schemes a page may try.
-class DesktopHandler : public QObject {
-    Q_OBJECT
-public:
-    QStringList opened;
-public slots:
-    void Open(const QUrl& url) { opened << url.toString(); }
-};
+// A directory that stands in for the visitor-facing machine's home: the engine must write
+// nothing there.
+QTemporaryDir& Home() {
+    static QTemporaryDir home;
+    return home;
+}
 
-// Watches for any window coming up (a menu, a dialog, a popup of the engine), notes it and
+Display* X() {
+    static Display* display = XOpenDisplay(nullptr);
+    return display;
+}
+
+// Real pointer input through the X server, as a finger on the touch screen gives it.
+void PointerTo(QPoint global) {
+    XTestFakeMotionEvent(X(), -1, global.x(), global.y(), CurrentTime);
+    XSync(X(), False);
+}
+
+void Click(QPoint global, unsigned int button = 1) {
+    PointerTo(global);
+    XTestFakeButtonEvent(X(), button, True, CurrentTime);
+    XTestFakeButtonEvent(X(), button, False, CurrentTime);
+    XSync(X(), False);
+}
+
+// Process ids of the engine's web processes among this test's descendants.
+QList<qint64> WebProcesses() {
+    QMap<qint64, qint64> parents;
+    QMap<qint64, QString> names;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromLatin1(stat.readAll());
+        const int close = int(text.lastIndexOf(QLatin1Char(')')));
+        names[pid] = text.mid(text.indexOf(QLatin1Char('(')) + 1,
+                              close - text.indexOf(QLatin1Char('(')) - 1);
+        parents[pid] = text.mid(close + 2).split(QLatin1Char(' ')).value(1).toLongLong();
+    }
+    QList<qint64> found;
+    for (auto it = names.begin(); it != names.end(); ++it) {
+        if (!it.value().startsWith(QLatin1String("WebKitWebProces")))
+            continue;
+        for (qint64 p = parents.value(it.key()); p > 1; p = parents.value(p)) {
+            if (p == QCoreApplication::applicationPid()) {
+                found << it.key();
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+QString MountNamespace(qint64 pid) {
+    return QFile::symLinkTarget(QStringLiteral("/proc/%1/ns/mnt").arg(pid));
+}
+
+// Watches for any window coming up (a menu, a dialog, a popup of Qt or of GTK), notes it and
 // closes it, so a fault shows as a failed check instead of a test that waits forever behind a
 // dialog.
-class PopupWatch : public QObject {
+class PopupWatch {
 public:
     PopupWatch() {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible())
-                before_ << w;
+                qtBefore_ << w;
+        GList* gtkWindows = gtk_window_list_toplevels();
+        for (GList* l = gtkWindows; l; l = l->next)
+            if (gtk_widget_get_visible(GTK_WIDGET(l->data)))
+                gtkBefore_ << l->data;
+        g_list_free(gtkWindows);
         timer_.setInterval(50);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
         timer_.start();
@@ -57,15 +126,24 @@ public:
     QStringList seen;
     void Look() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible() || before_.contains(w))
+            if (!w->isVisible() || qtBefore_.contains(w))
                 continue;
             seen << QString::fromLatin1(w->metaObject()->className());
             w->close();
         }
+        GList* gtkWindows = gtk_window_list_toplevels();
+        for (GList* l = gtkWindows; l; l = l->next) {
+            if (!gtk_widget_get_visible(GTK_WIDGET(l->data)) || gtkBefore_.contains(l->data))
+                continue;
+            seen << QString::fromLatin1(G_OBJECT_TYPE_NAME(l->data));
+            gtk_widget_hide(GTK_WIDGET(l->data));
+        }
+        g_list_free(gtkWindows);
     }
 
 private:
-    QList<QPointer<QWidget>> before_;
+    QList<QPointer<QWidget>> qtBefore_;
+    QList<gpointer> gtkBefore_;
     QTimer timer_;
 };
 
@@ -73,58 +151,129 @@ int VisibleTopLevels() {
     int n = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
         n += w->isVisible() ? 1 : 0;
+    GList* gtkWindows = gtk_window_list_toplevels();
+    for (GList* l = gtkWindows; l; l = l->next)
+        n += gtk_widget_get_visible(GTK_WIDGET(l->data)) ? 1 : 0;
+    g_list_free(gtkWindows);
     return n;
 }
 
-// One control as a window of the kiosk has it: in a site widget that it fills. Records what
-// the control reports; its handlers let everything through unless told otherwise.
+// The main frame's loads as the engine reports them, apart from the control.
+struct LoadWatch {
+    explicit LoadWatch(WebKitWebView* view) : view(view) {
+        changed = g_signal_connect(
+            view, "load-changed",
+            G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, LoadWatch* self) {
+                if (event == WEBKIT_LOAD_FINISHED)
+                    ++self->finished;
+            }),
+            this);
+        failed = g_signal_connect(
+            view, "load-failed",
+            G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, const char*, GError*, LoadWatch* self) {
+                ++self->failures;
+                return FALSE;
+            }),
+            this);
+    }
+    ~LoadWatch() {
+        g_signal_handler_disconnect(view, changed);
+        g_signal_handler_disconnect(view, failed);
+    }
+    WebKitWebView* view;
+    gulong changed = 0, failed = 0;
+    int finished = 0;
+    int failures = 0;
+};
+
+// One control as a window of the kiosk has it: in a site widget that it fills, at the top left
+// of the screen. Records what the control reports; its handlers let everything through unless
+// told otherwise.
 struct Browser {
-    explicit Browser(BrowserFactory& factory) : site(std::make_unique<QWidget>()) {
-        site->setObjectName(QStringLiteral("TestWindow"));
-        site->resize(800, 600);
+    explicit Browser(BrowserFactory& factory, const QString& name = QStringLiteral("TestWindow"))
+        : site(std::make_unique<QWidget>()) {
+        site->setObjectName(name);
+        site->setGeometry(0, 0, 800, 600);
         control = factory.Create(site.get());
         view = dynamic_cast<TCppWebBrowser*>(control.get());
+        wk = view->View();
         control->OnBeforeNavigate2 = [this](const QString& address, bool& cancel) {
             addresses << address;
             cancel = refuse && refuse(address);
         };
+        control->OnStatusTextChange = [this](const QString& text) { statusTexts << text; };
+        control->OnDocumentComplete = [this] { ++completed; };
         site->show();
+        site->activateWindow();
+        exposed = QTest::qWaitForWindowExposed(site.get());
     }
     ~Browser() {
         control.reset();
         site.reset();
     }
 
-    bool Load(const QString& path) {
-        QSignalSpy finished(view->page(), &QWebEnginePage::loadFinished);
-        control->Navigate(path);
-        return finished.wait(LoadTimeoutMs) && finished.last().at(0).toBool();
-    }
-    QVariant Js(const QString& script) {
-        QVariant result;
-        bool done = false;
-        view->page()->runJavaScript(script, [&](const QVariant& v) {
-            result = v;
-            done = true;
-        });
+    bool Load(const QString& address) {
+        LoadWatch watch(wk);
+        control->Navigate(address);
         QElapsedTimer t;
         t.start();
-        while (!done && t.elapsed() < EventTimeoutMs)
+        while (watch.finished == 0 && t.elapsed() < LoadTimeoutMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return result;
+        return watch.finished > 0 && watch.failures == 0;
     }
-    // Lets what the page has been asked so far come back from the renderer.
+    // The script's value as text ("" for undefined or a failure).
+    QString Js(const QString& script) {
+        struct Result {
+            bool done = false;
+            QString text;
+        } result;
+        const QByteArray source = script.toUtf8();
+        webkit_web_view_evaluate_javascript(
+            wk, source.constData(), source.size(), nullptr, nullptr, nullptr,
+            +[](GObject* object, GAsyncResult* async, gpointer data) {
+                auto* r = static_cast<Result*>(data);
+                if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(
+                        WEBKIT_WEB_VIEW(object), async, nullptr)) {
+                    if (!jsc_value_is_undefined(value)) {
+                        char* text = jsc_value_to_string(value);
+                        r->text = QString::fromUtf8(text);
+                        g_free(text);
+                    }
+                    g_object_unref(value);
+                }
+                r->done = true;
+            },
+            &result);
+        QElapsedTimer t;
+        t.start();
+        while (!result.done && t.elapsed() < EventTimeoutMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return result.text;
+    }
+    // Runs a script without waiting for it (it may open a box that waits for the visitor).
+    void Start(const QString& script) {
+        const QByteArray source = script.toUtf8();
+        webkit_web_view_evaluate_javascript(wk, source.constData(), source.size(), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
+    }
+    // Lets what the page has been asked so far come back from the web process.
     void RoundTrip() {
         Js(QStringLiteral("1"));
         Js(QStringLiteral("2"));
     }
-    QString Title() const { return view->page()->title(); }
-    QWidget* Surface() const { return view->focusProxy(); }
+    QString Title() const { return QString::fromUtf8(webkit_web_view_get_title(wk)); }
+    QString Uri() const { return QString::fromUtf8(webkit_web_view_get_uri(wk)); }
+    // A point of the page in screen coordinates.
+    QPoint At(int x, int y) const { return view->mapToGlobal(QPoint(x, y)); }
 
     std::unique_ptr<QWidget> site;
     std::unique_ptr<BrowserControl> control;
     TCppWebBrowser* view = nullptr;
+    WebKitWebView* wk = nullptr;
     QStringList addresses; // as OnBeforeNavigate2 saw them
+    QStringList statusTexts;
+    int completed = 0;
+    bool exposed = false;
     std::function<bool(const QString&)> refuse;
 };
 
@@ -140,17 +289,72 @@ bool Listening(quint16 port) {
     return socket.waitForConnected(2000);
 }
 
+// A web server (or proxy: it takes absolute addresses as well) on loopback that answers every
+// request with a page whose title names who answered and what was asked.
+class PageServer : public QTcpServer {
+public:
+    // With a root, the files under it are served as they are (HTML), and only other paths get
+    // the page that names the server.
+    explicit PageServer(QString name, QString root = QString())
+        : name_(std::move(name)), root_(std::move(root)) {
+        listen(QHostAddress::LocalHost, 0);
+        QObject::connect(this, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    buffers_[socket] += socket->readAll();
+                    if (!buffers_[socket].contains("\r\n\r\n"))
+                        return;
+                    const QByteArray line = buffers_[socket].left(buffers_[socket].indexOf("\r\n"));
+                    buffers_.remove(socket);
+                    requests << QString::fromLatin1(line);
+                    QFile file(root_ + QUrl(QString::fromLatin1(line.split(' ').value(1))).path());
+                    QByteArray body =
+                        "<!DOCTYPE html><title>" + name_.toUtf8() + " " +
+                        QString::fromLatin1(line.split(' ').value(1)).toHtmlEscaped().toUtf8() +
+                        "</title><p>served</p>";
+                    if (!root_.isEmpty() && file.open(QIODevice::ReadOnly))
+                        body = file.readAll();
+                    const QByteArray type = file.fileName().endsWith(QLatin1String(".bin"))
+                                                ? "application/octet-stream"
+                                                : "text/html; charset=utf-8";
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + type +
+                                  "\r\n"
+                                  "Connection: close\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QStringList requests; // request lines
+    QString Address() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+
+private:
+    QString name_;
+    QString root_;
+    QHash<QTcpSocket*, QByteArray> buffers_;
+};
+
+KioskSettings EngineSettings() {
+    KioskSettings s;
+    s.ContentEncoding = QStringLiteral("GBK");
+    return s;
+}
+
 } // namespace
 
 class SafeBrowserTest : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
 
-    void noRemoteDebuggingWhateverTheEnvironmentSays();
+    void noInspectorWhateverTheEnvironmentSays();
+    void webProcessesAreSandboxedAndShared();
 
-    void noContextMenu_data();
     void noContextMenu();
+    void downloadsAreCancelled_data();
     void downloadsAreCancelled();
     void fileChooserGivesNoFile();
     void permissionRequestsAreDenied_data();
@@ -161,113 +365,210 @@ private slots:
     void printAndFullScreenRequestsDoNothing();
     void scriptDialogsAnsweredByTouch_data();
     void scriptDialogsAnsweredByTouch();
+    void certificateErrorsRefusedWithoutAPrompt();
+    void nothingIsWrittenToDisk();
 
     void newWindowIsNeverOpened_data();
     void newWindowIsNeverOpened();
-    void windowCloseOnAPageWithHistoryReachesBeforeNavigate2();
+    void windowCloseReachesBeforeNavigate2_data();
+    void windowCloseReachesBeforeNavigate2();
+    void scriptLinksReachBeforeNavigate2_data();
+    void scriptLinksReachBeforeNavigate2();
+    void scriptAddressGivenToNavigate_data();
+    void scriptAddressGivenToNavigate();
     void frameNavigationIsJudgedAndARefusedFrameStaysEmpty_data();
     void frameNavigationIsJudgedAndARefusedFrameStaysEmpty();
+    void documentCompleteOnlyForALoadedPage_data();
+    void documentCompleteOnlyForALoadedPage();
+    void goBackReturnsToThePreviousPage();
+    void statusTextFollowsThePointer();
+    void injectedKeysScrollThePage();
+    void clickAtThePointerFocusesThePage();
 
-    void deadRendererIsReloadedInPlaceWithoutADialog();
+    void pagesWithoutACharsetReadAsTheSetting();
+    void proxyOfTheSettingsElseOfTheEnvironment_data();
+    void proxyOfTheSettingsElseOfTheEnvironment();
+
+    void deadWebProcessIsReplacedInPlaceWithoutADialog();
 
 private:
-    QString Page(const QString& name, const QString& html);
+    QString Page(const QString& name, const QByteArray& html);
+    QString Page(const QString& name, const QString& html) { return Page(name, html.toUtf8()); }
 
     QTemporaryDir pages_;
-    QTemporaryDir downloads_;
-    std::unique_ptr<WebEngineBrowserFactory> factory_;
-    quint16 environmentPort_ = 0;
-    quint16 flagPort_ = 0;
-    quint16 singleDashPort_ = 0;
+    std::unique_ptr<WebKitBrowserFactory> factory_;
+    std::unique_ptr<WebKitBrowserFactory> proxiedFactory_;
+    std::unique_ptr<PageServer> environmentProxy_;
+    std::unique_ptr<PageServer> settingsProxy_;
+    std::unique_ptr<PageServer> direct_;
+    std::unique_ptr<PageServer> site_; // the test's pages over http, one origin
+    QString Http(const QString& name) const { return site_->Address() + QLatin1Char('/') + name; }
+    quint16 inspectorPort_ = 0;
+    quint16 inspectorHttpPort_ = 0;
 };
 
 void SafeBrowserTest::initTestCase() {
     QVERIFY(pages_.isValid());
-    QVERIFY(downloads_.isValid());
-    // Every way the environment can ask the engine for a debugging port; the engine reads them
-    // when the first profile is made, which is the factory's.
-    environmentPort_ = FreePort();
-    flagPort_ = FreePort();
-    singleDashPort_ = FreePort();
-    qputenv("QTWEBENGINE_REMOTE_DEBUGGING", QByteArray::number(environmentPort_));
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            QStringLiteral("\"--remote-debugging-port=%1\" --lang=en-US "
-                           "-remote-debugging-port=%2 --auto-open-devtools-for-tabs")
-                .arg(flagPort_)
-                .arg(singleDashPort_)
-                .toLatin1());
-    factory_ = std::make_unique<WebEngineBrowserFactory>();
-    factory_->Profile()->setDownloadPath(downloads_.path());
+    QVERIFY(Home().isValid());
+    QVERIFY(X());
+    // Every way the environment can ask for an inspector or a sandbox-free engine; read when
+    // GTK starts and when the first engine context is made.
+    inspectorPort_ = FreePort();
+    inspectorHttpPort_ = FreePort();
+    qputenv("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + QByteArray::number(inspectorPort_));
+    qputenv("WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:" + QByteArray::number(inspectorHttpPort_));
+    qputenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1");
+    qputenv("GTK_DEBUG", "interactive");
+    // The machine's proxy, as Debian's /etc/environment sets it; local addresses go direct.
+    environmentProxy_ = std::make_unique<PageServer>(QStringLiteral("environment-proxy"));
+    settingsProxy_ = std::make_unique<PageServer>(QStringLiteral("settings-proxy"));
+    direct_ = std::make_unique<PageServer>(QStringLiteral("direct"));
+    site_ = std::make_unique<PageServer>(QStringLiteral("site"), pages_.path());
+    qputenv("http_proxy", environmentProxy_->Address().toLatin1());
+    qputenv("no_proxy", "127.0.0.1,localhost");
+    // Nothing of the engine's may land in the visitor-facing machine's home.
+    qputenv("HOME", Home().path().toUtf8());
+    for (const char* dir : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qunsetenv(dir);
+
+    QVERIFY(StartWebKitPlatform());
+    factory_ = std::make_unique<WebKitBrowserFactory>(EngineSettings());
+    KioskSettings proxied = EngineSettings();
+    proxied.ProxyUrl = settingsProxy_->Address();
+    proxiedFactory_ = std::make_unique<WebKitBrowserFactory>(proxied);
 }
 
-QString SafeBrowserTest::Page(const QString& name, const QString& html) {
+void SafeBrowserTest::cleanupTestCase() {
+    proxiedFactory_.reset();
+    factory_.reset();
+}
+
+QString SafeBrowserTest::Page(const QString& name, const QByteArray& html) {
     const QString path = pages_.filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QString();
-    file.write(html.toUtf8());
+    file.write(html);
     return path;
 }
 
-void SafeBrowserTest::noRemoteDebuggingWhateverTheEnvironmentSays() {
+void SafeBrowserTest::noInspectorWhateverTheEnvironmentSays() {
     Browser b(*factory_);
+    PopupWatch popups;
     QVERIFY(b.Load(Page(QStringLiteral("plain.html"), QStringLiteral("<p>plain</p>"))));
-    QVERIFY(!qEnvironmentVariableIsSet("QTWEBENGINE_REMOTE_DEBUGGING"));
-    // The other flags are left as they were.
-    QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray("--lang=en-US"));
-    QVERIFY(!Listening(environmentPort_));
-    QVERIFY(!Listening(flagPort_));
-    QVERIFY(!Listening(singleDashPort_));
-    QCOMPARE(b.view->page()->devToolsPage(), nullptr);
+    for (const char* name : {"WEBKIT_INSPECTOR_SERVER", "WEBKIT_INSPECTOR_HTTP_SERVER",
+                             "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "GTK_DEBUG"})
+        QVERIFY2(!qEnvironmentVariableIsSet(name), name);
+    QVERIFY(!Listening(inspectorPort_));
+    QVERIFY(!Listening(inspectorHttpPort_));
+    // GTK's own inspector would have come up as a window of its own when GTK started.
+    GList* gtkWindows = gtk_window_list_toplevels();
+    QStringList windowTypes;
+    for (GList* l = gtkWindows; l; l = l->next)
+        windowTypes << QString::fromLatin1(G_OBJECT_TYPE_NAME(l->data));
+    g_list_free(gtkWindows);
+    QVERIFY2(!windowTypes.join(QLatin1Char(',')).contains(QLatin1String("Inspector")),
+             qPrintable(windowTypes.join(QLatin1Char(','))));
+    // The keys that open the engine's inspector in a browser do nothing.
+    b.view->setFocus();
+    const Qt::KeyboardModifiers inspectorKeys = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::keyClick(b.view, Qt::Key_I, inspectorKeys);
+    QTest::keyClick(b.view, Qt::Key_D, inspectorKeys);
+    QTest::keyClick(b.view, Qt::Key_F12);
+    b.RoundTrip();
+    popups.Look();
+    QCOMPARE(popups.seen, QStringList());
+    QVERIFY(!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(b.wk)));
 }
 
-void SafeBrowserTest::noContextMenu_data() {
-    QTest::addColumn<bool>("touch");
-    QTest::newRow("right click") << false;
-    QTest::newRow("touch long-press") << true;
+void SafeBrowserTest::webProcessesAreSandboxedAndShared() {
+    // The kiosk's three content windows.
+    Browser first(*factory_, QStringLiteral("Form2"));
+    Browser second(*factory_, QStringLiteral("Form3"));
+    Browser third(*factory_, QStringLiteral("Form6"));
+    QVERIFY(first.Load(Page(QStringLiteral("one.html"), QStringLiteral("<p>one</p>"))));
+    QVERIFY(second.Load(Page(QStringLiteral("two.html"), QStringLiteral("<p>two</p>"))));
+    QVERIFY(third.Load(Page(QStringLiteral("three.html"), QStringLiteral("<p>three</p>"))));
+    const QList<qint64> processes = WebProcesses();
+    QCOMPARE(processes.size(), 1);
+    // Sandboxed: the web process sees a file system of its own making, not the kiosk's.
+    const QString own = MountNamespace(QCoreApplication::applicationPid());
+    QVERIFY(!own.isEmpty());
+    QVERIFY2(MountNamespace(processes.first()) != own, qPrintable(own));
+    QFile status(QStringLiteral("/proc/%1/status").arg(processes.first()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    QVERIFY2(status.readAll().contains("NoNewPrivs:\t1"), "web process may gain privileges");
 }
 
 void SafeBrowserTest::noContextMenu() {
-    QFETCH(bool, touch);
     Browser b(*factory_);
     QVERIFY(b.Load(Page(QStringLiteral("menu.html"),
                         QStringLiteral("<html style='height:100%'><body style='height:100%'>"
                                        "<script>document.oncontextmenu=function(){"
                                        "document.title='contextmenu';};</script></body></html>"))));
     PopupWatch popups;
-    // On the page, away from any text: a long press on a word selects it instead.
-    const QPoint at(300, 300);
-    if (touch) {
-        QPointingDevice* screen = QTest::createTouchDevice();
-        QTest::touchEvent(b.view, screen).press(0, at, b.view);
-        // The page hears of the long press while the finger is still down.
-        QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("contextmenu"), EventTimeoutMs);
-        b.RoundTrip();
-        QTest::touchEvent(b.view, screen).release(0, at, b.view);
-    } else {
-        QTest::mouseClick(b.Surface(), Qt::RightButton, {}, at);
-        QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("contextmenu"), EventTimeoutMs);
-    }
+    // On the page, away from any text.
+    Click(b.At(300, 300), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("contextmenu"), EventTimeoutMs);
     b.RoundTrip();
     popups.Look();
     QCOMPARE(popups.seen, QStringList());
 }
 
+void SafeBrowserTest::downloadsAreCancelled_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("started"); // the engine starts a download it then cancels
+    QTest::newRow("link with a download attribute")
+        << "<a id=d href='data.bin' download='data.bin'>file</a>" << true;
+    QTest::newRow("file the engine cannot show") << "<a id=d href='data.bin'>file</a>" << false;
+}
+
 void SafeBrowserTest::downloadsAreCancelled() {
+    QFETCH(QString, link);
+    QFETCH(bool, started);
     Browser b(*factory_);
-    QList<QWebEngineDownloadRequest*> requests;
-    QObject::connect(factory_->Profile(), &QWebEngineProfile::downloadRequested, b.view,
-                     [&](QWebEngineDownloadRequest* r) { requests << r; });
-    Page(QStringLiteral("data.bin"), QStringLiteral("0123456789"));
-    QVERIFY(b.Load(Page(QStringLiteral("download.html"),
-                        QStringLiteral("<a id=d href='data.bin' download='data.bin'>file</a>"))));
+    // The control's handler runs first and cancels the download at once; what is left of it
+    // here shows whether anything was received or written.
+    QList<WebKitDownload*> downloads;
+    const gulong handler = g_signal_connect(
+        factory_->Context(), "download-started",
+        G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, QList<WebKitDownload*>* d) {
+            *d << WEBKIT_DOWNLOAD(g_object_ref(download));
+        }),
+        &downloads);
+    auto disconnect = qScopeGuard([&] {
+        g_signal_handler_disconnect(factory_->Context(), handler);
+        for (WebKitDownload* d : downloads)
+            g_object_unref(d);
+    });
+    QByteArray binary(4096, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char(i * 7);
+    Page(QStringLiteral("data.bin"), binary);
+    Page(QStringLiteral("download.html"), link);
+    const QString page = Http(QStringLiteral("download.html"));
+    QVERIFY(b.Load(page));
+    LoadWatch watch(b.wk);
     b.Js(QStringLiteral("document.getElementById('d').click()"));
-    QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, EventTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(requests.first()->state(),
-                              QWebEngineDownloadRequest::DownloadCancelled, EventTimeoutMs);
+    if (started)
+        QTRY_COMPARE_WITH_TIMEOUT(downloads.size(), 1, EventTimeoutMs);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(watch.failures, 1, EventTimeoutMs); // the load is refused
     b.RoundTrip();
-    QCOMPARE(QDir(downloads_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
-    QCOMPARE(b.view->page()->url(), QUrl::fromLocalFile(pages_.filePath("download.html")));
+    b.RoundTrip();
+    QCOMPARE(downloads.size(), started ? 1 : 0);
+    for (WebKitDownload* d : downloads) {
+        QCOMPARE(webkit_download_get_destination(d), nullptr);
+        QCOMPARE(webkit_download_get_received_data_length(d), quint64(0));
+    }
+    QCOMPARE(b.Uri(), page);
+    // Nowhere in the home directory (where downloads would go) is there a file of it.
+    QDirIterator files(Home().path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QVERIFY2(!path.contains(QLatin1String("data")), qPrintable(path));
+    }
 }
 
 void SafeBrowserTest::fileChooserGivesNoFile() {
@@ -279,19 +580,21 @@ void SafeBrowserTest::fileChooserGivesNoFile() {
                             "onclick=\"document.title='asked'\" "
                             "onchange=\"document.title='chosen'\"></body>"))));
     PopupWatch popups;
-    QTest::mouseClick(b.Surface(), Qt::LeftButton, {}, QPoint(60, 60));
+    Click(b.At(60, 60));
     QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("asked"), EventTimeoutMs);
     b.RoundTrip();
     popups.Look();
     QCOMPARE(popups.seen, QStringList());
-    QCOMPARE(b.Js(QStringLiteral("document.getElementById('f').files.length")).toInt(), 0);
+    QCOMPARE(b.Js(QStringLiteral("document.getElementById('f').files.length")),
+             QStringLiteral("0"));
     QCOMPARE(b.Title(), QStringLiteral("asked"));
 }
 
 void SafeBrowserTest::permissionRequestsAreDenied_data() {
     QTest::addColumn<QString>("request");
     QTest::addColumn<QString>("denied");
-    // Each request reports its answer into the title; an unanswered one reports nothing.
+    // Each request reports its answer into the title; an unanswered one reports nothing. A
+    // touch on the page comes first, as the visitor's gesture some requests need.
     QTest::newRow("location")
         << "navigator.geolocation.getCurrentPosition(function(){document.title='granted';},"
            "function(e){document.title='answer:'+e.code;});"
@@ -303,67 +606,61 @@ void SafeBrowserTest::permissionRequestsAreDenied_data() {
                                   "document.title='granted';},function(e){"
                                   "document.title='answer:'+e.name;});"
                                << "answer:NotAllowedError";
+    QTest::newRow("camera") << "navigator.mediaDevices ? navigator.mediaDevices.getUserMedia("
+                               "{video:true}).then(function(){document.title='granted';},"
+                               "function(e){document.title='answer:'+e.name;}) : "
+                               "document.title='answer:no media devices';"
+                            << "answer:no media devices";
 }
 
 void SafeBrowserTest::permissionRequestsAreDenied() {
     QFETCH(QString, request);
     QFETCH(QString, denied);
     Browser b(*factory_);
-    QVERIFY(b.Load(Page(QStringLiteral("permission.html"), QStringLiteral("<p>ask</p>"))));
+    QVERIFY(b.Load(
+        Page(QStringLiteral("permission.html"),
+             QStringLiteral("<body style='margin:0'><button id=b style='width:300px;"
+                            "height:120px' onclick=\"%1\">ask</button></body>")
+                 .arg(QString(request).replace(QLatin1Char('"'), QLatin1String("&quot;"))))));
     PopupWatch popups;
     // Asked twice: the second request gets no better answer than the first.
     for (int i = 0; i < 2; ++i) {
         b.Js(QStringLiteral("document.title='waiting';"));
-        b.Js(request);
+        Click(b.At(60, 60));
         QTRY_COMPARE_WITH_TIMEOUT(b.Title(), denied, EventTimeoutMs);
     }
+    popups.Look();
     QCOMPARE(popups.seen, QStringList());
 }
 
 void SafeBrowserTest::nonWebAddressesNeverLeaveThePage_data() {
-    QTest::addColumn<QString>("how");      // "click", "script" or "navigate"
-    QTest::addColumn<QString>("address");  // as the page or the kiosk writes it
-    QTest::addColumn<QString>("reported"); // as OnBeforeNavigate2 sees it
+    QTest::addColumn<QString>("how");     // "click", "script" or "navigate"
+    QTest::addColumn<QString>("address"); // as the page or the kiosk writes it
 
     QTest::newRow("mail link") << "click"
-                               << "mailto:visitor@example.org"
                                << "mailto:visitor@example.org";
     QTest::newRow("network share link") << "click"
-                                        << "smb://server/share/x.doc"
                                         << "smb://server/share/x.doc";
     QTest::newRow("telephone by script") << "script"
-                                         << "tel:+8659187654321"
                                          << "tel:+8659187654321";
     QTest::newRow("mail address given to Navigate") << "navigate"
-                                                    << "mailto:visitor@example.org"
                                                     << "mailto:visitor@example.org";
-    // The engine's debug page kills the renderer when loaded from the application.
-    QTest::newRow("engine debug page given to Navigate") << "navigate"
-                                                         << "chrome://crash"
-                                                         << "chrome://crash";
+    // The engine's own pages, loaded by the application.
+    QTest::newRow("engine page given to Navigate") << "navigate"
+                                                   << "webkit://gpu";
 }
 
 void SafeBrowserTest::nonWebAddressesNeverLeaveThePage() {
     QFETCH(QString, how);
     QFETCH(QString, address);
-    QFETCH(QString, reported);
-
-    DesktopHandler desktop;
-    const QStringList schemes = {QStringLiteral("mailto"), QStringLiteral("tel"),
-                                 QStringLiteral("smb"), QStringLiteral("chrome")};
-    for (const QString& scheme : schemes)
-        QDesktopServices::setUrlHandler(scheme, &desktop, "Open");
-    auto unsetHandlers = qScopeGuard([&] {
-        for (const QString& scheme : schemes)
-            QDesktopServices::unsetUrlHandler(scheme);
-    });
 
     Browser b(*factory_);
     const QString page = Page(QStringLiteral("links.html"),
                               QStringLiteral("<a id=l href='%1'>link</a>").arg(address));
     QVERIFY(b.Load(page));
-    const qint64 renderer = b.view->page()->renderProcessPid();
+    const QList<qint64> processes = WebProcesses();
     b.addresses.clear();
+    b.completed = 0;
 
     StderrCapture err;
     if (how == QLatin1String("click"))
@@ -373,12 +670,15 @@ void SafeBrowserTest::nonWebAddressesNeverLeaveThePage() {
     else
         b.control->Navigate(address);
     // The window's handler hears of it (and lets it through), the control refuses it.
-    QTRY_VERIFY_WITH_TIMEOUT(b.addresses.contains(reported), EventTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(b.addresses.contains(address), EventTimeoutMs);
     b.RoundTrip();
-    QCOMPARE(desktop.opened, QStringList());
-    QCOMPARE(b.view->page()->url(), QUrl::fromLocalFile(page));
-    QCOMPARE(b.view->page()->renderProcessPid(), renderer);
-    QCOMPARE(err.Lines(), QStringList{QStringLiteral("kiosk: refused navigation: ") + reported});
+    QCOMPARE(b.addresses, QStringList{address});
+    QCOMPARE(b.Uri(), QUrl::fromLocalFile(page).toString(QUrl::FullyEncoded));
+    QCOMPARE(b.Js(QStringLiteral("document.getElementById('l').textContent")),
+             QStringLiteral("link"));
+    QCOMPARE(WebProcesses(), processes);
+    QCOMPARE(b.completed, 0);
+    QCOMPARE(err.Lines(), QStringList{QStringLiteral("kiosk: refused navigation: ") + address});
 }
 
 void SafeBrowserTest::droppedLinkDoesNotNavigate() {
@@ -394,40 +694,62 @@ void SafeBrowserTest::droppedLinkDoesNotNavigate() {
     QVERIFY(b.Load(page));
     b.addresses.clear();
 
+    // A drag from another X client is offered only to windows that announce the drag-and-drop
+    // protocol: the view's X window does not.
+    GdkWindow* viewWindow = gtk_widget_get_window(gtk_widget_get_toplevel(GTK_WIDGET(b.wk)));
+    const Atom aware = XInternAtom(X(), "XdndAware", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(X(), gdk_x11_window_get_xid(viewWindow), aware, 0, 1, False, AnyPropertyType,
+                       &type, &format, &items, &after, &data);
+    if (data)
+        XFree(data);
+    QCOMPARE(type, Atom(0));
+    QCOMPARE(gtk_drag_dest_get_target_list(GTK_WIDGET(b.wk)), nullptr);
+
+    // A drag that Qt's window takes is refused by the control and what holds the view.
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(other)});
     const QPoint at(100, 100);
     const Qt::DropActions actions = Qt::CopyAction | Qt::LinkAction;
-    // The engine drops only what the page has agreed to take while the link was dragged over
-    // it: each step is given time to reach the page and come back.
-    QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, {});
-    QApplication::sendEvent(b.Surface(), &enter);
-    b.RoundTrip();
-    QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, {});
-    QApplication::sendEvent(b.Surface(), &move);
-    b.RoundTrip();
-    QDropEvent drop(QPointF(at), actions, &mime, Qt::LeftButton, {});
-    QApplication::sendEvent(b.Surface(), &drop);
-    b.RoundTrip();
+    QList<QWidget*> targets = b.view->findChildren<QWidget*>();
+    targets << b.view;
+    for (QWidget* target : targets) {
+        QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(!enter.isAccepted());
+        QDropEvent drop(QPointF(at), actions, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(!drop.isAccepted());
+    }
     b.RoundTrip();
     QCOMPARE(newWindows, 0);
     QCOMPARE(b.addresses, QStringList());
-    QCOMPARE(b.view->page()->url(), QUrl::fromLocalFile(page));
+    QCOMPARE(b.Uri(), QUrl::fromLocalFile(page).toString(QUrl::FullyEncoded));
 }
 
 void SafeBrowserTest::printAndFullScreenRequestsDoNothing() {
     Browser b(*factory_);
     QVERIFY(b.Load(
         Page(QStringLiteral("screen.html"),
-             QStringLiteral("<body style='margin:0'><button id=b "
-                            "style='position:absolute;left:0;top:0;width:300px;height:120px' "
-                            "onclick=\"document.documentElement.requestFullscreen().then("
-                            "function(){document.title='full screen';},"
-                            "function(){document.title='refused';});\">full</button></body>"))));
+             QStringLiteral(
+                 "<body style='margin:0'><button id=b "
+                 "style='position:absolute;left:0;top:0;width:300px;height:120px' "
+                 "onclick=\"var e=document.documentElement;"
+                 "var ask=e.requestFullscreen||e.webkitRequestFullscreen;"
+                 "if(!ask){document.title='refused';return;}"
+                 "var p=ask.call(e);if(p&&p.then)p.then(function(){document.title='full screen';},"
+                 "function(){document.title='refused';});"
+                 "else setTimeout(function(){document.title=(document.fullscreenElement||"
+                 "document.webkitFullscreenElement)?'full screen':'refused';},500);\">full</button>"
+                 "</body>"))));
     PopupWatch popups;
     const int windows = VisibleTopLevels();
+    const QRect geometry = b.site->geometry();
     // A touch on the button is the gesture full screen needs.
-    QTest::mouseClick(b.Surface(), Qt::LeftButton, {}, QPoint(60, 60));
+    Click(b.At(60, 60));
     QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("refused"), EventTimeoutMs);
     b.Js(QStringLiteral("window.print(); document.title='after print';"));
     QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("after print"), EventTimeoutMs);
@@ -435,7 +757,8 @@ void SafeBrowserTest::printAndFullScreenRequestsDoNothing() {
     popups.Look();
     QCOMPARE(popups.seen, QStringList());
     QCOMPARE(VisibleTopLevels(), windows);
-    QVERIFY(!b.view->isFullScreen());
+    QCOMPARE(b.site->geometry(), geometry);
+    QCOMPARE(b.view->geometry(), QRect(QPoint(0, 0), geometry.size()));
 }
 
 void SafeBrowserTest::scriptDialogsAnsweredByTouch_data() {
@@ -497,7 +820,7 @@ void SafeBrowserTest::scriptDialogsAnsweredByTouch() {
             box->close();
     });
     visitor.start();
-    b.view->page()->runJavaScript(script);
+    b.Start(script);
     QTRY_COMPARE_WITH_TIMEOUT(b.Title(), title, EventTimeoutMs);
     QVERIFY(shown);
     // A window of its own, above everything, that holds the whole application until answered.
@@ -507,6 +830,84 @@ void SafeBrowserTest::scriptDialogsAnsweredByTouch() {
     QCOMPARE(shown->modality, Qt::ApplicationModal);
     QCOMPARE(shown->text, text);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void SafeBrowserTest::certificateErrorsRefusedWithoutAPrompt() {
+    // A server with a certificate nobody vouches for.
+    QTemporaryDir dir;
+    QProcess make;
+    make.start(QStringLiteral("openssl"),
+               {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-subj"),
+                QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-days"), QStringLiteral("1"),
+                QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
+                QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem"))});
+    QVERIFY(make.waitForFinished(30000));
+    QCOMPARE(make.exitCode(), 0);
+    const quint16 port = FreePort();
+    QProcess server;
+    server.start(QStringLiteral("openssl"),
+                 {QStringLiteral("s_server"), QStringLiteral("-accept"),
+                  QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-cert"),
+                  dir.filePath(QStringLiteral("cert.pem")), QStringLiteral("-key"),
+                  dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-www")});
+    auto stop = qScopeGuard([&] {
+        server.kill();
+        server.waitForFinished();
+    });
+    // Ready once it says so; it serves one connection at a time, so it is not probed.
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += server.readAllStandardOutput()).contains("ACCEPT"),
+                             EventTimeoutMs);
+
+    Browser b(*factory_);
+    QVERIFY(b.Load(Page(QStringLiteral("before.html"), QStringLiteral("<title>before</title>"))));
+    PopupWatch popups;
+    StderrCapture err;
+    const QString address = QStringLiteral("https://127.0.0.1:%1/").arg(port);
+    b.completed = 0;
+    LoadWatch watch(b.wk);
+    b.control->Navigate(address);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        err.Lines(), QStringList{QStringLiteral("kiosk: refused certificate of ") + address},
+        LoadTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.finished > 0 && !webkit_web_view_is_loading(b.wk),
+                             LoadTimeoutMs);
+    b.RoundTrip();
+    QCOMPARE(b.completed, 0);
+    // Whatever the engine shows in its place, it is not the server's page, and nothing asked.
+    QVERIFY(!b.Js(QStringLiteral("document.body ? document.body.innerText : ''"))
+                 .contains(QLatin1String("s_server")));
+    popups.Look();
+    QCOMPARE(popups.seen, QStringList());
+}
+
+void SafeBrowserTest::nothingIsWrittenToDisk() {
+    {
+        Browser b(*factory_);
+        QVERIFY(b.Load(direct_->Address() + QStringLiteral("/remember")));
+        b.Js(QStringLiteral("document.cookie='visitor=1; max-age=86400';"
+                            "localStorage.setItem('visitor','1');"
+                            "indexedDB.open('visitor', 1);"
+                            "caches.open('visitor');"));
+        b.RoundTrip();
+        QCOMPARE(b.Js(QStringLiteral("localStorage.getItem('visitor')")), QStringLiteral("1"));
+    }
+    QVERIFY(webkit_web_context_is_ephemeral(factory_->Context()));
+    QDirIterator files(Home().path(), QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    QStringList written;
+    while (files.hasNext()) {
+        // What the engine and its libraries note of themselves is no visitor's data: each
+        // sandbox started (a process id), the settings cache, the media plug-in and font lists.
+        const QString path = files.next();
+        if (!path.endsWith(QLatin1String("/bwrapinfo.json")) &&
+            !path.endsWith(QLatin1String("/.cache/dconf/user")) &&
+            !path.contains(QLatin1String("/.cache/gstreamer-1.0/")) &&
+            !path.contains(QLatin1String("/.cache/fontconfig/")))
+            written << path;
+    }
+    QVERIFY2(written.isEmpty(), qPrintable(written.join(QLatin1Char('\n'))));
 }
 
 void SafeBrowserTest::newWindowIsNeverOpened_data() {
@@ -519,6 +920,7 @@ void SafeBrowserTest::newWindowIsNeverOpened_data() {
     QTest::newRow("window.open, refused") << "cancels" << open << false;
     QTest::newRow("target=_blank, refused") << "cancels" << link << false;
     QTest::newRow("window.open, allowed") << "allows" << open << true;
+    QTest::newRow("target=_blank, allowed") << "allows" << link << true;
     QTest::newRow("window.open, no handler") << "none" << open << true;
 }
 
@@ -542,37 +944,143 @@ void SafeBrowserTest::newWindowIsNeverOpened() {
              QStringLiteral("<a id=blank href='second.html' target='_blank'>second</a>"));
     QVERIFY(b.Load(first));
     const int windows = VisibleTopLevels();
+    b.addresses.clear();
 
-    QSignalSpy loads(b.view->page(), &QWebEnginePage::loadFinished);
     b.Js(request);
     if (openedHere) {
-        QTRY_COMPARE_WITH_TIMEOUT(b.view->page()->url(), QUrl::fromLocalFile(second),
+        // Through the window's policy like any navigation; the first page stays behind it.
+        QTRY_COMPARE_WITH_TIMEOUT(b.addresses, QStringList{QUrl::fromLocalFile(second).toString()},
                                   EventTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(webkit_web_view_can_go_back(b.wk), EventTimeoutMs);
+        QCOMPARE(b.Uri(), QUrl::fromLocalFile(second).toString());
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(newWindows, 1, EventTimeoutMs);
         b.RoundTrip();
-        QCOMPARE(b.view->page()->url(), QUrl::fromLocalFile(first));
+        QCOMPARE(b.Uri(), QUrl::fromLocalFile(first).toString());
+        QCOMPARE(b.addresses, QStringList());
     }
     QCOMPARE(newWindows, handler == QLatin1String("none") ? 0 : 1);
     QCOMPARE(VisibleTopLevels(), windows);
-    if (openedHere) {
-        // Opened in this view, the first page stays behind it in the history.
-        QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), EventTimeoutMs);
-        QVERIFY(b.view->page()->history()->canGoBack());
-    }
 }
 
-void SafeBrowserTest::windowCloseOnAPageWithHistoryReachesBeforeNavigate2() {
+void SafeBrowserTest::windowCloseReachesBeforeNavigate2_data() {
+    QTest::addColumn<bool>("history");
+    QTest::addColumn<QString>("script");
+    QTest::newRow("page with history") << true << "window.close()";
+    QTest::newRow("page without history") << false << "window.close()";
+    QTest::newRow("frame") << true << "document.getElementById('f').contentWindow.close()";
+    QTest::newRow("script link") << true << "document.getElementById('c').click()";
+}
+
+void SafeBrowserTest::windowCloseReachesBeforeNavigate2() {
+    QFETCH(bool, history);
+    QFETCH(QString, script);
+    // Over http, so that the page may look into its frame.
     Browser b(*factory_);
-    QVERIFY(b.Load(Page(QStringLiteral("a.html"), QStringLiteral("<p>a</p>"))));
-    const QString second = Page(QStringLiteral("b.html"), QStringLiteral("<p>b</p>"));
+    Page(QStringLiteral("frame.html"), QStringLiteral("<p>frame</p>"));
+    Page(QStringLiteral("a.html"), QStringLiteral("<p>a</p>"));
+    if (history)
+        QVERIFY(b.Load(Http(QStringLiteral("a.html"))));
+    Page(QStringLiteral("b.html"),
+         QStringLiteral("<a id=c href='javascript:window.close()'>close</a>"
+                        "<iframe id=f src='frame.html'></iframe>"));
+    const QString second = Http(QStringLiteral("b.html"));
     QVERIFY(b.Load(second));
-    QVERIFY(b.view->page()->history()->canGoBack());
+    // As the web window does: a close request is never let through.
+    b.refuse = [](const QString& address) { return address == QLatin1String(WindowCloseAddress); };
+    QTRY_COMPARE_WITH_TIMEOUT(
+        b.Js(QStringLiteral("document.getElementById('f').contentDocument.readyState")),
+        QStringLiteral("complete"), EventTimeoutMs);
     b.addresses.clear();
-    b.Js(QStringLiteral("window.close()"));
-    QTRY_COMPARE_WITH_TIMEOUT(b.addresses, QStringList{QStringLiteral("javascript:window.close()")},
-                              EventTimeoutMs);
-    QCOMPARE(b.view->page()->url(), QUrl::fromLocalFile(second));
+    b.Js(script);
+    QTRY_VERIFY_WITH_TIMEOUT(b.addresses.contains(QLatin1String(WindowCloseAddress)),
+                             EventTimeoutMs);
+    b.RoundTrip();
+    QCOMPARE(b.addresses.count(QLatin1String(WindowCloseAddress)), 1);
+    // The control closes nothing itself; the web window decides.
+    QCOMPARE(b.Uri(), second);
+    QVERIFY(b.view->isVisible());
+}
+
+void SafeBrowserTest::scriptLinksReachBeforeNavigate2_data() {
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("reported");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("inFrame");
+
+    const QString run = QStringLiteral("javascript:void(document.title='ran')");
+    QTest::newRow("allowed") << run << run << false << false;
+    QTest::newRow("refused") << run << run << true << false;
+    QTest::newRow("capitalised scheme, refused")
+        << "JavaScript:void(document.title='ran')" << run << true << false;
+    QTest::newRow("capitalised scheme, allowed")
+        << "JAVASCRIPT:void(document.title='ran')" << run << false << false;
+    QTest::newRow("in a frame, refused") << run << run << true << true;
+    QTest::newRow("in a frame, allowed") << run << run << false << true;
+}
+
+void SafeBrowserTest::scriptLinksReachBeforeNavigate2() {
+    QFETCH(QString, href);
+    QFETCH(QString, reported);
+    QFETCH(bool, refused);
+    QFETCH(bool, inFrame);
+
+    Browser b(*factory_);
+    const QString link =
+        QStringLiteral("<title>before</title><a id=l href=\"%1\">run</a>").arg(href);
+    Page(QStringLiteral("linkframe.html"), link);
+    Page(QStringLiteral("scriptlink.html"),
+         inFrame
+             ? QStringLiteral("<title>before</title><iframe id=f src='linkframe.html'></iframe>")
+             : link);
+    const QString page = Http(QStringLiteral("scriptlink.html"));
+    QVERIFY(b.Load(page));
+    const QString document = inFrame
+                                 ? QStringLiteral("document.getElementById('f').contentDocument")
+                                 : QStringLiteral("document");
+    QTRY_COMPARE_WITH_TIMEOUT(b.Js(document + QStringLiteral(".readyState")),
+                              QStringLiteral("complete"), EventTimeoutMs);
+    b.refuse = [refused](const QString& address) {
+        return refused && address.startsWith(QLatin1String("javascript:"));
+    };
+    b.addresses.clear();
+    b.Js(document + QStringLiteral(".getElementById('l').click()"));
+    QTRY_COMPARE_WITH_TIMEOUT(b.addresses, QStringList{reported}, EventTimeoutMs);
+    const QString title = document + QStringLiteral(".title");
+    if (refused) {
+        b.RoundTrip();
+        b.RoundTrip();
+        QCOMPARE(b.Js(title), QStringLiteral("before"));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(b.Js(title), QStringLiteral("ran"), EventTimeoutMs);
+    }
+    // A script link is not a page load.
+    QCOMPARE(b.Uri(), page);
+}
+
+void SafeBrowserTest::scriptAddressGivenToNavigate_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("allowed, decoded as a browser does")
+        << "javascript:document.title='ran%20here'" << false << "ran here";
+    QTest::newRow("refused") << "javascript:document.title='ran'" << true << "before";
+}
+
+void SafeBrowserTest::scriptAddressGivenToNavigate() {
+    QFETCH(QString, address);
+    QFETCH(bool, refused);
+    QFETCH(QString, title);
+    Browser b(*factory_);
+    QVERIFY(b.Load(Page(QStringLiteral("target.html"), QStringLiteral("<title>before</title>"))));
+    b.refuse = [refused](const QString&) { return refused; };
+    b.addresses.clear();
+    b.control->Navigate(address);
+    QCOMPARE(b.addresses, QStringList{address});
+    b.RoundTrip();
+    QTRY_COMPARE_WITH_TIMEOUT(b.Title(), title, EventTimeoutMs);
+    b.RoundTrip();
+    QCOMPARE(b.Title(), title);
 }
 
 void SafeBrowserTest::frameNavigationIsJudgedAndARefusedFrameStaysEmpty_data() {
@@ -587,22 +1095,216 @@ void SafeBrowserTest::frameNavigationIsJudgedAndARefusedFrameStaysEmpty() {
     QFETCH(QString, content);
 
     Browser b(*factory_);
-    const QString inner = Page(QStringLiteral("inner.html"), QStringLiteral("<p>INNER</p>"));
-    const QString outer = Page(QStringLiteral("outer.html"),
-                               QStringLiteral("<iframe id=f src='inner.html'></iframe>"));
-    const QString innerAddress = QUrl::fromLocalFile(inner).toString();
+    Page(QStringLiteral("inner.html"), QStringLiteral("<p>INNER</p>"));
+    Page(QStringLiteral("outer.html"), QStringLiteral("<iframe id=f src='inner.html'></iframe>"));
+    const QString innerAddress = Http(QStringLiteral("inner.html"));
+    const QString outer = Http(QStringLiteral("outer.html"));
     b.refuse = [&](const QString& address) { return refused && address == innerAddress; };
+    const int innerRequests =
+        int(site_->requests.count(QStringLiteral("GET /inner.html HTTP/1.1")));
     QVERIFY(b.Load(outer));
-    QCOMPARE(b.addresses, (QStringList{QUrl::fromLocalFile(outer).toString(), innerAddress}));
-    QCOMPARE(b.Js(QStringLiteral("document.getElementById('f').contentDocument.body"
+    QTRY_COMPARE_WITH_TIMEOUT(b.addresses, (QStringList{outer, innerAddress}), EventTimeoutMs);
+    b.RoundTrip();
+    QCOMPARE(b.Js(QStringLiteral("document.getElementById('f').contentDocument"
+                                 " && document.getElementById('f').contentDocument.body"
                                  " ? document.getElementById('f').contentDocument.body.innerText"
                                  " : ''"))
-                 .toString()
                  .trimmed(),
              content);
+    QCOMPARE(b.completed, 1);
+    // A refused frame is not even fetched.
+    QCOMPARE(site_->requests.count(QStringLiteral("GET /inner.html HTTP/1.1")) - innerRequests,
+             refused ? 0 : 1);
 }
 
-void SafeBrowserTest::deadRendererIsReloadedInPlaceWithoutADialog() {
+void SafeBrowserTest::documentCompleteOnlyForALoadedPage_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("completed");
+    QTest::newRow("a page") << "page" << 1;
+    QTest::newRow("a page with frames") << "frames" << 1;
+    QTest::newRow("a refused page") << "refused" << 0;
+    QTest::newRow("a missing file") << "missing" << 0;
+    QTest::newRow("a page left before it loaded") << "interrupted" << 1;
+}
+
+void SafeBrowserTest::documentCompleteOnlyForALoadedPage() {
+    QFETCH(QString, what);
+    QFETCH(int, completed);
+    Browser b(*factory_);
+    QVERIFY(b.Load(Page(QStringLiteral("start.html"), QStringLiteral("<p>start</p>"))));
+    Page(QStringLiteral("f1.html"), QStringLiteral("<p>1</p>"));
+    const QString page = Page(QStringLiteral("complete.html"), QStringLiteral("<p>complete</p>"));
+    const QString frames =
+        Page(QStringLiteral("frames.html"),
+             QStringLiteral("<iframe src='f1.html'></iframe><iframe src='f1.html'></iframe>"));
+    b.completed = 0;
+    LoadWatch watch(b.wk);
+    if (what == QLatin1String("page")) {
+        b.control->Navigate(page);
+    } else if (what == QLatin1String("frames")) {
+        b.control->Navigate(frames);
+    } else if (what == QLatin1String("refused")) {
+        b.refuse = [](const QString&) { return true; };
+        b.control->Navigate(page);
+    } else if (what == QLatin1String("missing")) {
+        b.control->Navigate(pages_.filePath(QStringLiteral("nowhere.html")));
+    } else {
+        // The first load is cancelled by the second before it has a chance to finish: a
+        // server that never answers holds it.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        b.control->Navigate(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
+        QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), EventTimeoutMs);
+        b.control->Navigate(page);
+    }
+    if (completed > 0)
+        QTRY_COMPARE_WITH_TIMEOUT(b.completed, completed, LoadTimeoutMs);
+    else if (what != QLatin1String("refused"))
+        QTRY_VERIFY_WITH_TIMEOUT(watch.finished > 0 && !webkit_web_view_is_loading(b.wk),
+                                 LoadTimeoutMs);
+    b.RoundTrip();
+    b.RoundTrip();
+    QCOMPARE(b.completed, completed);
+}
+
+void SafeBrowserTest::goBackReturnsToThePreviousPage() {
+    Browser b(*factory_);
+    b.control->GoBack(); // nothing to go back to: nothing happens
+    const QString first = Page(QStringLiteral("back1.html"), QStringLiteral("<title>one</title>"));
+    QVERIFY(b.Load(first));
+    b.control->GoBack();
+    QVERIFY(b.Load(Page(QStringLiteral("back2.html"), QStringLiteral("<title>two</title>"))));
+    b.addresses.clear();
+    LoadWatch watch(b.wk);
+    b.control->GoBack();
+    QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("one"), LoadTimeoutMs);
+    // A step back is a navigation like another, and may be refused like one.
+    QCOMPARE(b.addresses, QStringList{QUrl::fromLocalFile(first).toString()});
+}
+
+void SafeBrowserTest::statusTextFollowsThePointer() {
+    Browser b(*factory_);
+    const QString page = Page(
+        QStringLiteral("hover.html"),
+        QStringLiteral("<body style='margin:0'>"
+                       "<a href='target.html' style='position:absolute;left:0;top:0;width:200px;"
+                       "height:100px;display:block'>target</a>"
+                       "<a href=\"javascript:popWin('a.asp?id=1')\" style='position:absolute;"
+                       "left:0;top:200px;width:200px;height:100px;display:block'>script</a>"
+                       "</body>"));
+    QVERIFY(b.Load(page));
+    PointerTo(b.At(500, 500));
+    b.RoundTrip();
+    b.statusTexts.clear();
+    PointerTo(b.At(50, 50));
+    QTRY_COMPARE_WITH_TIMEOUT(b.statusTexts.size(), 1, EventTimeoutMs);
+    QCOMPARE(b.statusTexts.last(),
+             QUrl::fromLocalFile(pages_.filePath(QStringLiteral("target.html"))).toString());
+    PointerTo(b.At(60, 60)); // still on the link: nothing new
+    PointerTo(b.At(500, 500));
+    QTRY_COMPARE_WITH_TIMEOUT(b.statusTexts.size(), 2, EventTimeoutMs);
+    QCOMPARE(b.statusTexts.last(), QString());
+    PointerTo(b.At(50, 250));
+    QTRY_COMPARE_WITH_TIMEOUT(b.statusTexts.size(), 3, EventTimeoutMs);
+    QCOMPARE(QUrl::fromPercentEncoding(b.statusTexts.last().toUtf8()),
+             QStringLiteral("javascript:popWin('a.asp?id=1')"));
+    // A new page starts with nothing under the pointer.
+    QVERIFY(b.Load(page));
+    QCOMPARE(b.statusTexts.value(3), QString());
+}
+
+void SafeBrowserTest::injectedKeysScrollThePage() {
+    Browser b(*factory_);
+    QVERIFY(b.Load(
+        Page(QStringLiteral("keys.html"),
+             QStringLiteral("<body style='margin:0'><div style='height:20000px'>tall</div><script>"
+                            "var downs=0,trusted=0,ups=0;"
+                            "document.addEventListener('keydown',function(e){"
+                            "if(e.key==='PageDown'){++downs;if(e.isTrusted)++trusted;}});"
+                            "document.addEventListener('keyup',function(e){++ups;});</script>"))));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(b.view),
+                              EventTimeoutMs);
+    // As the side panel sends them: key presses posted to the widget with Qt's focus.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::postEvent(
+            QApplication::focusWidget(),
+            new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Js(QStringLiteral("downs")), QStringLiteral("3"), EventTimeoutMs);
+    QCOMPARE(b.Js(QStringLiteral("trusted")), QStringLiteral("3"));
+    QTRY_VERIFY_WITH_TIMEOUT(b.Js(QStringLiteral("window.scrollY")).toInt() > 1000, EventTimeoutMs);
+    // The keys went to the page without the X server: nothing is left held down there.
+    char keys[32] = {};
+    XQueryKeymap(X(), keys);
+    QCOMPARE(QByteArray(keys, 32), QByteArray(32, '\0'));
+}
+
+void SafeBrowserTest::clickAtThePointerFocusesThePage() {
+    Browser b(*factory_);
+    QVERIFY(b.Load(
+        Page(QStringLiteral("focus.html"),
+             QStringLiteral("<body style='margin:0'><button id=b style='width:300px;height:120px' "
+                            "onclick=\"document.title='clicked'\">b</button></body>"))));
+    // Another window of the kiosk has Qt's focus when the visitor touches the page.
+    QWidget other;
+    other.setGeometry(820, 0, 100, 100);
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), EventTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b.Js(QStringLiteral("document.hasFocus()")), QStringLiteral("false"),
+                              EventTimeoutMs);
+    Click(b.At(60, 60));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("clicked"), EventTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(b.site->isActiveWindow(), EventTimeoutMs);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(b.view));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Js(QStringLiteral("document.hasFocus()")), QStringLiteral("true"),
+                              EventTimeoutMs);
+}
+
+void SafeBrowserTest::pagesWithoutACharsetReadAsTheSetting() {
+    // The sample deployment's legacy page: GBK bytes and no declaration of them.
+    const QString sample =
+        QStringLiteral(KIOSK_SOURCE_DIR) + QStringLiteral("/deploy/content/legacy-gbk.htm");
+    QFile file(sample);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(sample));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(!bytes.toLower().contains("charset"));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString asUtf8 = utf8.decode(bytes);
+    QVERIFY2(utf8.hasError(), "the sample page is no GBK page");
+    Browser b(*factory_);
+    QVERIFY(b.Load(sample));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("办事指南（旧版页面）"), EventTimeoutMs);
+    // A page that declares its encoding keeps it.
+    QVERIFY(b.Load(Page(QStringLiteral("utf8.html"),
+                        QStringLiteral("<meta charset='utf-8'><title>办事指南</title>"))));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("办事指南"), EventTimeoutMs);
+}
+
+void SafeBrowserTest::proxyOfTheSettingsElseOfTheEnvironment_data() {
+    QTest::addColumn<bool>("setting");
+    QTest::addColumn<QString>("address"); // "direct" stands for the direct server
+    QTest::addColumn<QString>("answeredBy");
+    QTest::newRow("environment's proxy") << false << "http://portal.example/page"
+                                         << "environment-proxy http://portal.example/page";
+    QTest::newRow("environment's exception goes direct") << false << "direct"
+                                                         << "direct /page";
+    QTest::newRow("the setting's proxy") << true << "http://portal.example/page"
+                                         << "settings-proxy http://portal.example/page";
+}
+
+void SafeBrowserTest::proxyOfTheSettingsElseOfTheEnvironment() {
+    QFETCH(bool, setting);
+    QFETCH(QString, address);
+    QFETCH(QString, answeredBy);
+    if (address == QLatin1String("direct"))
+        address = direct_->Address() + QStringLiteral("/page");
+    Browser b(setting ? *proxiedFactory_ : *factory_);
+    QVERIFY(b.Load(address));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Title(), answeredBy, EventTimeoutMs);
+}
+
+void SafeBrowserTest::deadWebProcessIsReplacedInPlaceWithoutADialog() {
     Browser b(*factory_);
     const QString page =
         Page(QStringLiteral("alive.html"),
@@ -614,25 +1316,22 @@ void SafeBrowserTest::deadRendererIsReloadedInPlaceWithoutADialog() {
 
     // Killed twice in a row: reloaded both times, the second time after a longer wait.
     for (const char* delay : {"1", "2"}) {
-        const qint64 renderer = b.view->page()->renderProcessPid();
-        const QString before = b.Title();
-        QVERIFY(renderer > 0);
-        QSignalSpy loads(b.view->page(), &QWebEnginePage::loadFinished);
-        QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 3 * EventTimeoutMs);
-        QVERIFY(loads.last().at(0).toBool());
-        QVERIFY(b.view->page()->renderProcessPid() != renderer);
+        const QList<qint64> before = WebProcesses();
+        QCOMPARE(before.size(), 1);
+        const QString title = b.Title();
+        b.completed = 0;
+        QCOMPARE(::kill(pid_t(before.first()), SIGKILL), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(b.completed, 1, 3 * EventTimeoutMs);
+        QVERIFY(WebProcesses() != before);
         // The page ran again, in the same view and at the same address.
-        QTRY_VERIFY_WITH_TIMEOUT(b.Title() != before, EventTimeoutMs);
-        QVERIFY(b.Title().startsWith(QStringLiteral("alive ")));
-        QCOMPARE(b.view->page()->url(), QUrl(address));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            b.Title() != title && b.Title().startsWith(QStringLiteral("alive ")), EventTimeoutMs);
+        QCOMPARE(b.Uri(), address);
         const QStringList notes = err.Lines(QStringLiteral("kiosk: renderer of TestWindow"));
         QVERIFY2(!notes.isEmpty(), qPrintable(err.Text()));
-        QVERIFY2(notes.last().startsWith(QStringLiteral("kiosk: renderer of TestWindow was "
-                                                        "killed")),
-                 qPrintable(notes.last()));
-        QVERIFY2(notes.last().endsWith(QStringLiteral("reloading %1 in %2 s").arg(address, delay)),
-                 qPrintable(notes.last()));
+        QCOMPARE(notes.last(), QStringLiteral("kiosk: renderer of TestWindow crashed; "
+                                              "reloading %1 in %2 s")
+                                   .arg(address, QLatin1String(delay)));
     }
     QCOMPARE(err.Lines(QStringLiteral("kiosk: renderer of TestWindow")).size(), 2);
     popups.Look();

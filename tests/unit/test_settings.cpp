@@ -51,6 +51,7 @@ private slots:
     void costAtTheCapIsAccepted();
     void weatherHostReadAsTheEngineLoadsIt_data();
     void weatherHostReadAsTheEngineLoadsIt();
+    void proxyAndEncodingAsWritten();
     void missingFileNamesTheFile();
     void settingsPathFromEnvironmentElseBesideExecutable();
 };
@@ -76,6 +77,9 @@ void SettingsTest::validDeploymentReadsAsWritten() {
     QCOMPARE(s->ShellCode, QLatin1String(DefaultCodeHashes::ShellCode));
     QVERIFY(s->ExitCode.isEmpty());
     QVERIFY(!s->RestDayScheduler);
+    // No proxy of its own: the environment's, if any. Pages that name no encoding are GBK.
+    QVERIFY(s->ProxyUrl.isEmpty());
+    QCOMPARE(s->ContentEncoding, QStringLiteral("GBK"));
     // What the kiosk loads into the web window passes its own policy.
     const LinkPolicy policy(*s);
     for (const QString& address :
@@ -187,6 +191,13 @@ void SettingsTest::invariantBroken_data() {
     QTest::newRow("scheduler flag not a boolean") << "RestDayScheduler"
                                                   << "sometimes"
                                                   << "RestDayScheduler";
+    QTest::newRow("proxy without a scheme") << "ProxyUrl" << "proxy.office:3128" << "ProxyUrl";
+    QTest::newRow("proxy of another kind") << "ProxyUrl" << "ftp://proxy.office:21" << "ProxyUrl";
+    QTest::newRow("proxy with credentials")
+        << "ProxyUrl" << "http://user:secret@proxy.office:3128" << "ProxyUrl";
+    QTest::newRow("content encoding unknown")
+        << "ContentEncoding" << "GBK-ish" << "ContentEncoding";
+    QTest::newRow("content encoding empty") << "ContentEncoding" << "" << "ContentEncoding";
 }
 
 void SettingsTest::invariantBroken() {
@@ -251,6 +262,18 @@ void SettingsTest::weatherHostReadAsTheEngineLoadsIt() {
                     ? qPrintable(std::get<SettingsError>(result).Text())
                     : "");
     QCOMPARE(s->WeatherHost, read);
+}
+
+void SettingsTest::proxyAndEncodingAsWritten() {
+    QMap<QString, QString> values = ValidIni();
+    values[QStringLiteral("ProxyUrl")] = QStringLiteral("http://proxy.office:3128");
+    values[QStringLiteral("ContentEncoding")] = QStringLiteral("Big5");
+    QTemporaryDir dir;
+    const SettingsResult result = LoadKioskSettings(WriteIni(dir, values));
+    const auto* s = std::get_if<KioskSettings>(&result);
+    QVERIFY(s);
+    QCOMPARE(s->ProxyUrl, QStringLiteral("http://proxy.office:3128"));
+    QCOMPARE(s->ContentEncoding, QStringLiteral("Big5"));
 }
 
 void SettingsTest::missingFileNamesTheFile() {

@@ -1,0 +1,699 @@
+#include "TCppWebBrowser.h"
+
+#include "KioskDialogs.h"
+#include "OperatorLog.h"
+#include "WebKitBrowserFactory.h"
+
+#include <QColor>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QVBoxLayout>
+#include <QWindow>
+
+// Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name. Xlib's macros (Status,
+// None, KeyPress) would break Qt's headers, so these come last.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+// Xlib's event-type macros clash with QEvent's names.
+#undef KeyPress
+#undef KeyRelease
+#undef FocusIn
+#undef FocusOut
+
+#include <algorithm>
+
+namespace {
+
+constexpr int FirstReloadDelayMs = 1000;
+constexpr int MaxReloadDelayMs = 30000;
+
+// The kiosk's scripts run in a world of their own, out of reach of the page's scripts: a page
+// can neither read nor call the channel to the kiosk, nor change what these scripts see.
+constexpr const char* KioskWorld = "kiosk";
+constexpr const char* KioskHandler = "kiosk";
+
+// The engine runs a javascript: link without asking the application and reports nothing about
+// it, so a click on one is held back here and put to OnBeforeNavigate2 first; the link runs
+// only when the kiosk lets it. Capitals in the scheme are caught as well ("JavaScript:").
+constexpr const char* ScriptLinkWatch = R"JS(
+(function () {
+  'use strict';
+  var kiosk = window.webkit.messageHandlers.kiosk;
+  function scriptAddress(node) {
+    for (; node; node = node.parentNode) {
+      if (node.nodeType === 1 && (node.localName === 'a' || node.localName === 'area') &&
+          typeof node.href === 'string' && node.hasAttribute('href')) {
+        return /^javascript:/i.test(node.href) ? node.href : null;
+      }
+    }
+    return null;
+  }
+  window.addEventListener('click', function (event) {
+    if (event.defaultPrevented || event.button !== 0) return;
+    var address = scriptAddress(event.target);
+    if (address === null) return;
+    event.preventDefault();
+    kiosk.postMessage({kind: 'link', address: address}).then(function (go) {
+      if (go) window.location.href = address;
+    });
+  });
+  document.addEventListener('kiosk-window-close', function () {
+    kiosk.postMessage({kind: 'close'});
+  }, true);
+})();
+)JS";
+
+// The engine ignores window.close() on a page with history and reports nothing; the web
+// window turns a close request into a step back, so every close must reach the kiosk. The
+// page's close is replaced (in its own world, where the page calls it) by one that tells the
+// kiosk's world.
+constexpr const char* WindowCloseWatch = R"JS(
+(function () {
+  var dispatch = EventTarget.prototype.dispatchEvent, PlainEvent = Event, doc = document;
+  window.close = function close() {
+    dispatch.call(doc, new PlainEvent('kiosk-window-close'));
+  };
+})();
+)JS";
+
+void AddScript(WebKitUserContentManager* content, const char* source, const char* world) {
+    WebKitUserScript* script =
+        world
+            ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8 ? utf8 : "");
+}
+
+QString StringProperty(JSCValue* object, const char* name) {
+    if (!jsc_value_is_object(object))
+        return QString();
+    JSCValue* value = jsc_value_object_get_property(object, name);
+    QString text;
+    if (jsc_value_is_string(value)) {
+        char* utf8 = jsc_value_to_string(value);
+        text = QString::fromUtf8(utf8);
+        g_free(utf8);
+    }
+    g_object_unref(value);
+    return text;
+}
+
+QUrl RequestUrl(WebKitURIRequest* request) {
+    return QUrl(Text(request ? webkit_uri_request_get_uri(request) : nullptr));
+}
+
+QUrl ActionUrl(WebKitNavigationAction* action) {
+    return RequestUrl(webkit_navigation_action_get_request(action));
+}
+
+// The keys the side panels inject, and the ones a keyboard on a service visit may send
+// through Qt without a native code.
+guint KeyvalOf(const QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+        return GDK_KEY_Page_Up;
+    case Qt::Key_PageDown:
+        return GDK_KEY_Page_Down;
+    case Qt::Key_Up:
+        return GDK_KEY_Up;
+    case Qt::Key_Down:
+        return GDK_KEY_Down;
+    case Qt::Key_Left:
+        return GDK_KEY_Left;
+    case Qt::Key_Right:
+        return GDK_KEY_Right;
+    case Qt::Key_Home:
+        return GDK_KEY_Home;
+    case Qt::Key_End:
+        return GDK_KEY_End;
+    case Qt::Key_Space:
+        return GDK_KEY_space;
+    case Qt::Key_Tab:
+        return GDK_KEY_Tab;
+    case Qt::Key_Return:
+        return GDK_KEY_Return;
+    case Qt::Key_Enter:
+        return GDK_KEY_KP_Enter;
+    case Qt::Key_Escape:
+        return GDK_KEY_Escape;
+    case Qt::Key_Backspace:
+        return GDK_KEY_BackSpace;
+    case Qt::Key_Delete:
+        return GDK_KEY_Delete;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    return text.isEmpty() ? 0 : gdk_unicode_to_keyval(text.toUcs4().value(0));
+}
+
+guint GdkModifiers(Qt::KeyboardModifiers modifiers) {
+    guint state = 0;
+    if (modifiers & Qt::ShiftModifier)
+        state |= GDK_SHIFT_MASK;
+    if (modifiers & Qt::ControlModifier)
+        state |= GDK_CONTROL_MASK;
+    if (modifiers & Qt::AltModifier)
+        state |= GDK_MOD1_MASK;
+    return state;
+}
+
+GdkDevice* Keyboard() {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    return seat ? gdk_seat_get_keyboard(seat) : nullptr;
+}
+
+} // namespace
+
+// The engine's signals, each handed to the control it belongs to.
+struct WebViewSignals {
+    static gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, TCppWebBrowser* self) {
+        switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+            // The page, each of its frames, a step back and a server's redirect alike.
+            auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+            const QUrl url =
+                ActionUrl(webkit_navigation_policy_decision_get_navigation_action(navigation));
+            if (self->AcceptNavigation(url))
+                webkit_policy_decision_use(decision);
+            else
+                webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+            // A link with a target of its own (target=_blank) or a middle click on a link.
+            auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+            const QUrl url =
+                ActionUrl(webkit_navigation_policy_decision_get_navigation_action(navigation));
+            webkit_policy_decision_ignore(decision);
+            if (self->NewWindowRequested())
+                self->OpenHereLater(url);
+            return TRUE;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+            // What the engine cannot show it would save: never. The page stays as it was (the
+            // banner's ground, where its animation cannot be played).
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (webkit_response_policy_decision_is_mime_type_supported(response))
+                webkit_policy_decision_use(decision);
+            else
+                webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        }
+        return FALSE;
+    }
+
+    static GtkWidget* Create(WebKitWebView*, WebKitNavigationAction* action, TCppWebBrowser* self) {
+        // window.open arrives only here; returning no view suppresses the window.
+        const QUrl url = ActionUrl(action);
+        if (self->NewWindowRequested())
+            self->OpenHereLater(url);
+        return nullptr;
+    }
+
+    static void Close(WebKitWebView*, TCppWebBrowser* self) { self->WindowCloseRequested(); }
+
+    static gboolean ScriptMessage(WebKitUserContentManager*, JSCValue* message,
+                                  WebKitScriptMessageReply* reply, TCppWebBrowser* self) {
+        const QString kind = StringProperty(message, "kind");
+        const QString address = StringProperty(message, "address");
+        bool go = false;
+        if (kind == QLatin1String("link") &&
+            address.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive))
+            go = self->BeforeNavigate(address);
+        else if (kind == QLatin1String("close"))
+            self->WindowCloseRequested();
+        JSCValue* answer = jsc_value_new_boolean(jsc_value_get_context(message), go);
+        webkit_script_message_reply_return_value(reply, answer);
+        g_object_unref(answer);
+        return TRUE;
+    }
+
+    static void LoadChanged(WebKitWebView* view, WebKitLoadEvent event, TCppWebBrowser* self) {
+        switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            // The engine's error page for a load that failed is a load of its own, at the
+            // failed address; it completes no document either.
+            self->loadFailed_ = !self->failedAddress_.isEmpty() &&
+                                Text(webkit_web_view_get_uri(view)) == self->failedAddress_;
+            self->failedAddress_.clear();
+            // A new page: nothing is under the pointer until it moves.
+            self->StatusText(QString());
+            return;
+        case WEBKIT_LOAD_REDIRECTED:
+        case WEBKIT_LOAD_COMMITTED:
+            return;
+        case WEBKIT_LOAD_FINISHED:
+            // A load that failed or was cancelled has reported load-failed first.
+            if (self->loadFailed_)
+                return;
+            self->sinceLoaded_.start();
+            if (self->OnDocumentComplete)
+                self->OnDocumentComplete();
+            return;
+        }
+    }
+
+    static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
+                               TCppWebBrowser* self) {
+        self->loadFailed_ = true;
+        // A load that was cancelled or refused leaves the page as it was; any other failure
+        // gets the engine's error page.
+        if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
+            !g_error_matches(error, WEBKIT_POLICY_ERROR,
+                             WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+            self->failedAddress_ = Text(uri);
+        return FALSE;
+    }
+
+    static gboolean TlsFailed(WebKitWebView*, const char* uri, GTlsCertificate*,
+                              GTlsCertificateFlags, TCppWebBrowser* self) {
+        self->loadFailed_ = true;
+        WriteOperatorLog(QStringLiteral("refused certificate of ") +
+                         TCppWebBrowser::AddressText(QUrl(Text(uri))));
+        return FALSE;
+    }
+
+    static void MouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint, TCppWebBrowser* self) {
+        self->StatusText(webkit_hit_test_result_context_is_link(hit)
+                             ? Text(webkit_hit_test_result_get_link_uri(hit))
+                             : QString());
+    }
+
+    static void Terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                           TCppWebBrowser* self) {
+        switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            self->WebProcessTerminated(QStringLiteral("crashed"));
+            return;
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            self->WebProcessTerminated(QStringLiteral("ran out of memory"));
+            return;
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            // Ended by the kiosk itself: nothing to bring back.
+            return;
+        }
+    }
+
+    static gboolean ScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, TCppWebBrowser*) {
+        const QString text = Text(webkit_script_dialog_get_message(dialog));
+        switch (webkit_script_dialog_get_dialog_type(dialog)) {
+        case WEBKIT_SCRIPT_DIALOG_ALERT: {
+            QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok);
+            ExecAbove(box);
+            return TRUE;
+        }
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM: {
+            QMessageBox box(QMessageBox::Question, QString(), text,
+                            QMessageBox::Ok | QMessageBox::Cancel);
+            // A box closed any other way than by its OK button declines.
+            box.setDefaultButton(QMessageBox::Cancel);
+            box.setEscapeButton(QMessageBox::Cancel);
+            webkit_script_dialog_confirm_set_confirmed(dialog, ExecAbove(box) == QMessageBox::Ok);
+            return TRUE;
+        }
+        case WEBKIT_SCRIPT_DIALOG_PROMPT: {
+            // There is no keyboard: the visitor can take the page's proposal or decline.
+            QInputDialog box;
+            box.setLabelText(text);
+            box.setTextValue(Text(webkit_script_dialog_prompt_get_default_text(dialog)));
+            if (ExecAbove(box) == QDialog::Accepted)
+                webkit_script_dialog_prompt_set_text(dialog, box.textValue().toUtf8().constData());
+            return TRUE;
+        }
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+            // A page cannot hold the visitor on it.
+            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+            return TRUE;
+        }
+        return TRUE;
+    }
+
+    static gboolean Refuse(WebKitWebView*, TCppWebBrowser*) { return TRUE; }
+    static gboolean RefuseWithArgument(WebKitWebView*, gpointer, TCppWebBrowser*) { return TRUE; }
+
+    static gboolean ContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                TCppWebBrowser*) {
+        // Right click and touch long-press alike: no menu (back, reload, save, inspect...).
+        return TRUE;
+    }
+
+    static gboolean FileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
+                                TCppWebBrowser*) {
+        // The kiosk's disk is not the visitor's: an upload field gets no file.
+        webkit_file_chooser_request_cancel(request);
+        return TRUE;
+    }
+
+    static gboolean Permission(WebKitWebView*, WebKitPermissionRequest* request, TCppWebBrowser*) {
+        // Location, camera, microphone, notifications, pointer lock, clipboard, storage access:
+        // asked anew each time and never granted.
+        webkit_permission_request_deny(request);
+        return TRUE;
+    }
+
+    static gboolean PermissionState(WebKitWebView*, WebKitPermissionStateQuery* query,
+                                    TCppWebBrowser*) {
+        webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED);
+        return TRUE;
+    }
+
+    static gboolean ColorChooser(WebKitWebView*, WebKitColorChooserRequest* request,
+                                 TCppWebBrowser*) {
+        webkit_color_chooser_request_cancel(request);
+        return TRUE;
+    }
+
+    static gboolean Authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
+                                 TCppWebBrowser*) {
+        // No keyboard and a public screen: a page behind a password stays closed.
+        webkit_authentication_request_cancel(request);
+        return TRUE;
+    }
+
+    static gboolean PressInView(GtkWidget*, GdkEventButton* event, TCppWebBrowser* self) {
+        // A middle click would paste the X selection (what an earlier visitor selected) into
+        // the field under the pointer; the engine has no other use for it here.
+        if (event->button == 2)
+            return TRUE;
+        if (event->type == GDK_BUTTON_PRESS)
+            self->ButtonPressedInView();
+        return FALSE;
+    }
+
+    static gboolean ReleaseInView(GtkWidget*, GdkEventButton* event, TCppWebBrowser*) {
+        return event->button == 2;
+    }
+};
+
+TCppWebBrowser::TCppWebBrowser(WebKitBrowserFactory* factory, QWidget* site)
+    : QWidget(site), factory_(factory) {
+    setObjectName(QStringLiteral("CppWebBrowser1"));
+    // Qt holds the keyboard focus for the view and hands keys and focus on to it.
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(false);
+    auto* siteLayout = new QVBoxLayout(site);
+    siteLayout->setContentsMargins(0, 0, 0, 0);
+    siteLayout->addWidget(this);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    AddScript(content, WindowCloseWatch, nullptr);
+    AddScript(content, ScriptLinkWatch, KioskWorld);
+    g_signal_connect(
+        content, (QByteArray("script-message-with-reply-received::") + KioskHandler).constData(),
+        G_CALLBACK(WebViewSignals::ScriptMessage), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, KioskHandler,
+                                                                           KioskWorld);
+    view_ = factory_->NewView(content);
+    g_object_unref(content);
+
+    auto on = [this](const char* name, GCallback callback) {
+        g_signal_connect(view_, name, callback, this);
+    };
+    on("decide-policy", G_CALLBACK(WebViewSignals::DecidePolicy));
+    on("create", G_CALLBACK(WebViewSignals::Create));
+    on("close", G_CALLBACK(WebViewSignals::Close));
+    on("load-changed", G_CALLBACK(WebViewSignals::LoadChanged));
+    on("load-failed", G_CALLBACK(WebViewSignals::LoadFailed));
+    on("load-failed-with-tls-errors", G_CALLBACK(WebViewSignals::TlsFailed));
+    on("mouse-target-changed", G_CALLBACK(WebViewSignals::MouseTarget));
+    on("web-process-terminated", G_CALLBACK(WebViewSignals::Terminated));
+    on("script-dialog", G_CALLBACK(WebViewSignals::ScriptDialog));
+    on("context-menu", G_CALLBACK(WebViewSignals::ContextMenu));
+    on("run-file-chooser", G_CALLBACK(WebViewSignals::FileChooser));
+    on("permission-request", G_CALLBACK(WebViewSignals::Permission));
+    on("query-permission-state", G_CALLBACK(WebViewSignals::PermissionState));
+    on("run-color-chooser", G_CALLBACK(WebViewSignals::ColorChooser));
+    on("authenticate", G_CALLBACK(WebViewSignals::Authenticate));
+    // window.print() and full screen: nothing opens, nothing covers the kiosk.
+    on("print", G_CALLBACK(WebViewSignals::RefuseWithArgument));
+    on("enter-fullscreen", G_CALLBACK(WebViewSignals::Refuse));
+    on("show-notification", G_CALLBACK(WebViewSignals::RefuseWithArgument));
+    on("button-press-event", G_CALLBACK(WebViewSignals::PressInView));
+    on("button-release-event", G_CALLBACK(WebViewSignals::ReleaseInView));
+
+    // The view's own GTK window, embedded as a foreign X window. It is shown off-screen first:
+    // it must exist as an X window before Qt can take it in.
+    gtkWindow_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_decorated(GTK_WINDOW(gtkWindow_), FALSE);
+    gtk_window_move(GTK_WINDOW(gtkWindow_), -32000, -32000);
+    gtk_window_set_default_size(GTK_WINDOW(gtkWindow_), std::max(1, site->width()),
+                                std::max(1, site->height()));
+    gtk_container_add(GTK_CONTAINER(gtkWindow_), GTK_WIDGET(view_));
+    // Nothing is dropped on the page: not a link, not a file.
+    gtk_drag_dest_unset(GTK_WIDGET(view_));
+    gtk_widget_show_all(gtkWindow_);
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    const WId xid = gdk_x11_window_get_xid(gtk_widget_get_window(gtkWindow_));
+    // GTK announced the window for drag and drop while the view was a drop target.
+    GdkDisplay* display = gtk_widget_get_display(gtkWindow_);
+    XDeleteProperty(gdk_x11_display_get_xdisplay(display), xid,
+                    gdk_x11_get_xatom_by_name_for_display(display, "XdndAware"));
+    container_ = QWidget::createWindowContainer(QWindow::fromWinId(xid), this);
+    container_->setFocusPolicy(Qt::NoFocus);
+    container_->setAcceptDrops(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(container_);
+
+    reloadTimer_.setSingleShot(true);
+    connect(&reloadTimer_, &QTimer::timeout, this, [this] { webkit_web_view_reload(view_); });
+    factory_->Adopt(this);
+    setFocus();
+}
+
+TCppWebBrowser::~TCppWebBrowser() {
+    factory_->Forget(this);
+    reloadTimer_.stop();
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
+    // Qt lets go of the X window before GTK destroys it.
+    delete container_;
+    container_ = nullptr;
+    gtk_widget_destroy(gtkWindow_);
+}
+
+QString TCppWebBrowser::AddressText(const QUrl& url) {
+    return url.toString();
+}
+
+bool TCppWebBrowser::IsWebAddress(const QUrl& url) {
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+        scheme == QLatin1String("file") || scheme == QLatin1String("data") ||
+        scheme == QLatin1String("blob"))
+        return true;
+    // Frames start out empty or from their srcdoc text.
+    return scheme == QLatin1String("about") &&
+           (url.path() == QLatin1String("blank") || url.path() == QLatin1String("srcdoc"));
+}
+
+void TCppWebBrowser::Navigate(const QString& address) {
+    // Whatever was pending for a dead web process is superseded.
+    reloadTimer_.stop();
+    if (address.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive)) {
+        // A script address runs in the current page, as a browser runs it: decoded first.
+        if (!BeforeNavigate(address))
+            return;
+        const QByteArray script =
+            QUrl::fromPercentEncoding(address.mid(int(qstrlen("javascript:"))).toUtf8()).toUtf8();
+        webkit_web_view_evaluate_javascript(view_, script.constData(), script.size(), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    const QUrl url = QFileInfo(address).isAbsolute() && !address.contains(QLatin1String("://"))
+                         ? QUrl::fromLocalFile(address)
+                         : QUrl(address);
+    if (!IsWebAddress(url)) {
+        // Judged here, and never given to the engine: its own pages (webkit://gpu) and schemes
+        // it cannot load.
+        AcceptNavigation(url);
+        return;
+    }
+    webkit_web_view_load_uri(view_, url.toEncoded().constData());
+}
+
+void TCppWebBrowser::GoBack() {
+    if (webkit_web_view_can_go_back(view_))
+        webkit_web_view_go_back(view_);
+}
+
+void TCppWebBrowser::SetBackgroundColor(const QColor& color) {
+    const GdkRGBA rgba{color.redF(), color.greenF(), color.blueF(), color.alphaF()};
+    webkit_web_view_set_background_color(view_, &rgba);
+}
+
+bool TCppWebBrowser::BeforeNavigate(const QString& address) {
+    bool cancel = false;
+    if (OnBeforeNavigate2)
+        OnBeforeNavigate2(address, cancel);
+    return !cancel;
+}
+
+bool TCppWebBrowser::AcceptNavigation(const QUrl& url) {
+    const QString address = AddressText(url);
+    // The window's own policy sees (and logs) every navigation first.
+    if (!BeforeNavigate(address))
+        return false;
+    if (IsWebAddress(url))
+        return true;
+    LogRefusal(Refusal::Navigation, address);
+    return false;
+}
+
+bool TCppWebBrowser::NewWindowRequested() {
+    bool cancel = false;
+    if (OnNewWindow2)
+        OnNewWindow2(cancel);
+    // Without a handler the control opens the address in its own view; a window is never
+    // opened either way.
+    return !OnNewWindow2 || !cancel;
+}
+
+void TCppWebBrowser::OpenHereLater(const QUrl& url) {
+    // After the engine has had its answer; the first page stays behind it in the history.
+    const QString address = url.toString();
+    QMetaObject::invokeMethod(
+        this, [this, address] { Navigate(address); }, Qt::QueuedConnection);
+}
+
+void TCppWebBrowser::WindowCloseRequested() {
+    BeforeNavigate(QLatin1String(WindowCloseAddress));
+}
+
+void TCppWebBrowser::WebProcessTerminated(const QString& how) {
+    // A process that kept a page for a while before dying starts the delays afresh; one that
+    // keeps dying soon after each load waits longer each time.
+    const bool lived = sinceLoaded_.isValid() && sinceLoaded_.elapsed() >= MaxReloadDelayMs;
+    reloadDelayMs_ = reloadDelayMs_ == 0 || lived ? FirstReloadDelayMs
+                                                  : std::min(reloadDelayMs_ * 2, MaxReloadDelayMs);
+    sinceLoaded_.invalidate();
+    WriteOperatorLog(QStringLiteral("renderer of %1 %2; reloading %3 in %4 s")
+                         .arg(window()->objectName(), how,
+                              AddressText(QUrl(Text(webkit_web_view_get_uri(view_)))))
+                         .arg(reloadDelayMs_ / 1000));
+    reloadTimer_.start(reloadDelayMs_);
+}
+
+void TCppWebBrowser::StatusText(const QString& text) {
+    if (text == statusText_)
+        return;
+    statusText_ = text;
+    if (OnStatusTextChange)
+        OnStatusTextChange(text);
+}
+
+void TCppWebBrowser::keyPressEvent(QKeyEvent* event) {
+    ForwardKey(event, true);
+}
+
+void TCppWebBrowser::keyReleaseEvent(QKeyEvent* event) {
+    ForwardKey(event, false);
+}
+
+void TCppWebBrowser::ForwardKey(QKeyEvent* event, bool press) {
+    // A key from the X server carries its own codes. One the kiosk makes itself (a side
+    // panel's page key) is built from the keymap; it reaches the page as one trusted keydown
+    // and leaves no key held anywhere, since nothing goes through the X server.
+    guint keyval = event->nativeVirtualKey();
+    guint keycode = event->nativeScanCode();
+    guint state = event->nativeModifiers();
+    guint group = 0;
+    if (keycode == 0) {
+        keyval = KeyvalOf(event);
+        state = GdkModifiers(event->modifiers());
+        GdkKeymapKey* keys = nullptr;
+        gint count = 0;
+        if (keyval &&
+            gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                              keyval, &keys, &count) &&
+            count > 0) {
+            keycode = keys[0].keycode;
+            group = guint(keys[0].group);
+        }
+        g_free(keys);
+    }
+    if (!keyval)
+        return;
+    GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(view_));
+    if (!target)
+        return;
+    GdkEvent* key = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+    key->key.window = GDK_WINDOW(g_object_ref(target));
+    key->key.send_event = FALSE;
+    key->key.time = GDK_CURRENT_TIME;
+    key->key.state = state;
+    key->key.keyval = keyval;
+    key->key.hardware_keycode = guint16(keycode);
+    key->key.group = guint8(group);
+    key->key.length = 0;
+    key->key.string = g_strdup("");
+    if (GdkDevice* keyboard = Keyboard())
+        gdk_event_set_device(key, keyboard);
+    gtk_widget_event(GTK_WIDGET(view_), key);
+    gdk_event_free(key);
+}
+
+void TCppWebBrowser::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    ForwardFocus(true);
+}
+
+void TCppWebBrowser::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    ForwardFocus(false);
+}
+
+bool TCppWebBrowser::event(QEvent* event) {
+    // Tab and Backtab belong to the page (its form fields), not to Qt's focus chain.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void TCppWebBrowser::ForwardFocus(bool in) {
+    // The GTK window is no top-level of the X server's any more and never gets the focus
+    // itself: the view is told it is focused, in an active window, exactly while this widget
+    // holds Qt's focus.
+    if (in == viewFocused_)
+        return;
+    GdkWindow* window = gtk_widget_get_window(gtkWindow_);
+    if (!window)
+        return;
+    viewFocused_ = in;
+    GdkEvent* focus = gdk_event_new(GDK_FOCUS_CHANGE);
+    focus->focus_change.window = GDK_WINDOW(g_object_ref(window));
+    focus->focus_change.send_event = TRUE;
+    focus->focus_change.in = in;
+    if (GdkDevice* keyboard = Keyboard())
+        gdk_event_set_device(focus, keyboard);
+    gtk_widget_send_focus_change(gtkWindow_, focus);
+    gdk_event_free(focus);
+}
+
+void TCppWebBrowser::ButtonPressedInView() {
+    // A touch on the page is a touch on this window: Qt activates it and gives the focus to
+    // the view, as it would for a widget of its own.
+    if (QWidget* top = window(); top && !top->isActiveWindow())
+        top->activateWindow();
+    setFocus(Qt::MouseFocusReason);
+}

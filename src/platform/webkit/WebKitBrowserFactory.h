@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Platform.h"
+
+#include <QList>
+#include <QString>
+
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitSettings WebKitSettings;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitWebView WebKitWebView;
+class TCppWebBrowser;
+
+// Starts GTK inside the running QApplication: Qt's xcb platform runs on GLib's main loop, so
+// GTK's events are served by Qt's loop, with no second loop and no thread. Call once, after the
+// QApplication is made and before the first factory. Clears every switch of the environment
+// that would open GTK's or the engine's inspector. False when GTK cannot open the X display.
+bool StartWebKitPlatform();
+
+// Browser controls over WebKitGTK. All of them share one engine context: ephemeral (nothing a
+// visitor does is written to disk), its web processes sandboxed, certificate errors refused,
+// downloads cancelled, and the proxy of the settings or of the environment. A control made
+// while another lives is related to it, so that the kiosk's views share one web process.
+class WebKitBrowserFactory : public BrowserFactory {
+public:
+    explicit WebKitBrowserFactory(const KioskSettings& settings);
+    ~WebKitBrowserFactory() override;
+    WebKitBrowserFactory(const WebKitBrowserFactory&) = delete;
+    WebKitBrowserFactory& operator=(const WebKitBrowserFactory&) = delete;
+
+    std::unique_ptr<BrowserControl> Create(QWidget* site) override;
+
+    WebKitWebContext* Context() const { return context_; }
+
+private:
+    friend class TCppWebBrowser;
+    // A new view with the kiosk's settings and the given scripts, related to a live view.
+    WebKitWebView* NewView(WebKitUserContentManager* content);
+    void Adopt(TCppWebBrowser* control);
+    void Forget(TCppWebBrowser* control);
+
+    WebKitWebContext* context_ = nullptr;
+    WebKitSettings* settings_ = nullptr;
+    QList<TCppWebBrowser*> live_;
+};
