@@ -46,7 +46,9 @@ endforeach()
 # What the package needs besides the libraries dpkg-shlibdeps finds in its programs: the X
 # server with the touch screen's input driver, the session's programs, the fonts, the terminal
 # of the default ShellCommand, polkit for the shutdown code, adduser for the user.
-set(KIOSK_ENGINE_RUNTIME_DEPENDS "libqt6webenginecore6-bin")
+# The engine's library comes through dpkg-shlibdeps; its sandbox's programs are named here,
+# since the kiosk does not run without them.
+set(KIOSK_ENGINE_RUNTIME_DEPENDS "bubblewrap, xdg-dbus-proxy")
 set(KIOSK_RUNTIME_DEPENDS
     "${KIOSK_ENGINE_RUNTIME_DEPENDS}, xserver-xorg-core, xserver-xorg-input-libinput, xinit, kbd,
      libpam-systemd, systemd, polkitd, fonts-noto-cjk, xterm, adduser")

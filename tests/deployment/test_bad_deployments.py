@@ -62,6 +62,10 @@ ROWS = [
     # The kiosk starts without these; kiosk-check says what visitors would miss.
     Row("catalogue page missing", "page {d}/content/jzm3.htm: missing", NOT_RUN, 1),
     Row("banner missing", "banner {d}/empty/循环播放.swf: missing", NOT_RUN, 1),
+    # As on a kernel that lets no user create namespaces.
+    Row("engine sandbox refused",
+        "web engine sandbox: bubblewrap cannot start one (bwrap: No permissions to create new "
+        "namespace", NOT_RUN, 1),
     Row("valid", "", NOT_RUN, 0),
     Row("run as root",
         "refusing to run as root: the kiosk runs as its own unprivileged user", 2, NOT_RUN),
@@ -193,6 +197,16 @@ def main() -> int:
                             args[1:1] = ["--user", "nobody"]
                         env = {k: v for k, v in os.environ.items()
                                if k not in ("KIOSK_SETTINGS", "DISPLAY")}
+                        if row.name == "engine sandbox refused":
+                            fake = d / "bin"
+                            fake.mkdir()
+                            (fake / "bwrap").write_text(
+                                "#!/bin/sh\necho 'bwrap: No permissions to create new namespace, "
+                                "likely because the kernel does not allow non-privileged user "
+                                "namespaces.' >&2\nexit 1\n")
+                            os.chmod(fake, 0o755)
+                            os.chmod(fake / "bwrap", 0o755)
+                            env["PATH"] = f"{fake}:{env.get('PATH', '/usr/bin:/bin')}"
                         done = subprocess.run(args, capture_output=True, text=True, env=env,
                                               timeout=60)
                         fails = [l for l in done.stdout.splitlines() if l.startswith("FAIL ")]

@@ -132,8 +132,9 @@ def main() -> int:
             r.equal("kiosk-check passes on the installed deployment", check.returncode, 0)
             r.check("its checks ran as user kiosk", "checks run as user kiosk" in check.stdout)
             r.check("it read /etc/kiosk/kiosk.ini",
-                    "settings file /usr/lib/kiosk/kiosk.ini" in check.stdout or
-                    "settings file /etc/kiosk/kiosk.ini" in check.stdout, check.stdout[:300])
+                    "settings file /usr/lib/kiosk/kiosk.ini (/etc/kiosk/kiosk.ini)" in
+                    check.stdout, check.stdout[:300])
+            r.equal("nothing on its stderr", check.stderr, "")
 
         with r.section("the session's X server options"):
             # The session's own X server (Xorg), with the dummy driver in place of a screen.
@@ -230,7 +231,12 @@ def main() -> int:
             # On a kiosk PC prerm stops the service; here the kiosk was started by hand.
             if proc is not None:
                 harness._kill_group(proc)
+            # Enabled as the README says (with no systemd running, only the link is made).
+            sh("systemctl", "enable", "kiosk")
+            wants = pathlib.Path("/etc/systemd/system/multi-user.target.wants/kiosk.service")
+            r.check("systemctl enable links the unit", wants.is_symlink())
             sh(*APT, "purge", "kiosk", check=True)
+            r.check("the unit's link is gone", not wants.is_symlink())
             r.check("package gone", not installed())
             r.check("user kiosk removed", all(u.pw_name != "kiosk" for u in pwd.getpwall()))
             r.check("group kiosk removed", all(g.gr_name != "kiosk" for g in grp.getgrall()))

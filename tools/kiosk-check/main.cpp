@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QRawFont>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
@@ -37,6 +39,7 @@ void PrintUsage(std::FILE* to) {
         "  - each local page the windows open (main menu and both catalogues);\n"
         "  - the banner beside the kiosk;\n"
         "  - that an installed CJK font covers every character of the kiosk's texts;\n"
+        "  - that the web engine's sandbox (bubblewrap) can start;\n"
         "  - each portal address against the web window's allow-list.\n"
         "\n"
         "SETTINGS is the settings file; without it, the one the kiosk reads: $KIOSK_SETTINGS,\n"
@@ -46,8 +49,8 @@ void PrintUsage(std::FILE* to) {
         "                   (default: kiosk; as root when there is no such user)\n"
         "\n"
         "Exit status: 0 every check passed; 1 a check failed that does not stop the kiosk's\n"
-        "start (a page, the banner, the font); 2 the kiosk would refuse to start; 3 bad\n"
-        "arguments or the user cannot be taken.\n",
+        "start (a page, the banner, the font, the sandbox); 2 the kiosk would refuse to\n"
+        "start; 3 bad arguments or the user cannot be taken.\n",
         to);
 }
 
@@ -163,6 +166,37 @@ void CheckFont(Report& report) {
                 false);
 }
 
+// The web engine runs each page's process inside bubblewrap, which needs user namespaces that
+// an unprivileged user may create. Where the kernel forbids them, no page loads.
+void CheckEngineSandbox(Report& report) {
+    QProcess bwrap;
+    bwrap.setProcessChannelMode(QProcess::MergedChannels);
+    bwrap.start(QStringLiteral("bwrap"),
+                {QStringLiteral("--unshare-all"), QStringLiteral("--die-with-parent"),
+                 QStringLiteral("--ro-bind"), QStringLiteral("/"), QStringLiteral("/"),
+                 QStringLiteral("true")});
+    if (!bwrap.waitForStarted(10000)) {
+        report.Line(false,
+                    QStringLiteral("web engine sandbox: bubblewrap (bwrap) cannot be run: %1")
+                        .arg(bwrap.errorString()),
+                    false);
+        return;
+    }
+    const bool ended = bwrap.waitForFinished(10000);
+    const QString said = QString::fromLocal8Bit(bwrap.readAll()).trimmed().section('\n', 0, 0);
+    if (ended && bwrap.exitStatus() == QProcess::NormalExit && bwrap.exitCode() == 0) {
+        report.Line(true, QStringLiteral("web engine sandbox: bubblewrap starts one"), false);
+        return;
+    }
+    if (!ended)
+        bwrap.kill();
+    report.Line(false,
+                QStringLiteral("web engine sandbox: bubblewrap cannot start one (%1): no page "
+                               "would load; the kernel must let users create namespaces")
+                    .arg(said.isEmpty() ? QStringLiteral("no answer") : said),
+                false);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -198,6 +232,10 @@ int main(int argc, char** argv) {
     // Fonts are read through the offscreen platform: no display is needed.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt wants a runtime directory of this user's; from sudo or su there is none.
+    QTemporaryDir runtimeDir;
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") && runtimeDir.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
 
@@ -215,9 +253,12 @@ int main(int argc, char** argv) {
     // What the kiosk checks before its first window.
     const SettingsResult loaded = LoadKioskSettings(settingsPath);
     const auto* settings = std::get_if<KioskSettings>(&loaded);
+    const QString realPath = QFileInfo(settingsPath).canonicalFilePath();
+    const QString shownPath = realPath.isEmpty() || realPath == settingsPath
+                                  ? settingsPath
+                                  : QStringLiteral("%1 (%2)").arg(settingsPath, realPath);
     if (settings)
-        report.Line(true, QStringLiteral("settings file %1 and its values").arg(settingsPath),
-                    true);
+        report.Line(true, QStringLiteral("settings file %1 and its values").arg(shownPath), true);
     else
         report.Line(false, std::get<SettingsError>(loaded).Text(), true);
     bool contentUsable = false;
@@ -240,6 +281,7 @@ int main(int argc, char** argv) {
                     (bannerProblem ? QLatin1String(": ") + *bannerProblem : QString()),
                 false);
     CheckFont(report);
+    CheckEngineSandbox(report);
     if (settings) {
         const LinkPolicy policy(*settings);
         for (auto [key, address] : std::initializer_list<std::pair<const char*, QString>>{
