@@ -4,6 +4,7 @@
 #include "BrowserControl.h"
 #include "DepartmentCatalogue.h"
 #include "ExitKeypad.h"
+#include "HandlerBoundary.h"
 #include "IdleReset.h"
 #include "InformationWindow.h"
 #include "KioskSettings.h"
@@ -57,7 +58,7 @@ bool CreateWindowSet(Platform& platform) {
         Create(Form26, platform);
         // The keypad's exit codes put back the size that the main menu keeps; neither window
         // knows the other.
-        Form26->SavedDisplaySize = [] { return QSize(Form1->SavedWidth, Form1->SavedHeight); };
+        Form26->SavedDisplayMode = [] { return Form1->SavedMode; };
         Create(Form27, platform);
         Create(Form5, platform);
         Create(Form9, platform);
@@ -73,6 +74,15 @@ bool CreateWindowSet(Platform& platform) {
                                   std::chrono::seconds(platform.settings.IdleResetSeconds),
                                   [&platform] { return ResetForNextVisitor(platform); });
     return true;
+}
+
+void EndAsFromTheExitButton(Platform& platform) {
+    RunHandler(platform.desktop, [&platform] {
+        if (Form1)
+            Form1->SpeedButton9Click();
+        else
+            platform.desktop.Terminate();
+    });
 }
 
 bool ResetForNextVisitor(Platform& platform) {

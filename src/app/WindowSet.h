@@ -21,6 +21,10 @@ void DestroyWindowSet();
 // handler that opened it finishes before the windows go.
 bool ResetForNextVisitor(Platform& platform);
 
+// The end the main menu's exit button gives: the display mode put back, then the application
+// ends. For the signals that end the kiosk from outside.
+void EndAsFromTheExitButton(Platform& platform);
+
 class IdleReset;
 // The idle reset of the running window set; null when IdleResetSeconds is 0.
 IdleReset* WindowSetIdleReset();

@@ -70,10 +70,8 @@ void TForm26::Decided(KeypadAction action) {
         break;
     case KeypadAction::Exit:
         // The display is put back first: nothing on the way out restores it afterwards.
-        if (SavedDisplaySize) {
-            const QSize saved = SavedDisplaySize();
-            RestoreDisplayMode(platform_.desktop, saved.width(), saved.height());
-        }
+        if (SavedDisplayMode)
+            RestoreDisplayMode(platform_.desktop, SavedDisplayMode());
         platform_.desktop.Terminate();
         break;
     case KeypadAction::Shell:

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QPushButton;
 
@@ -25,10 +26,10 @@ public:
     // an operator code.
     QString EnteredCode;
 
-    // The display size the kiosk found at start, which the exit codes put back: the main
-    // menu's SavedWidth and SavedHeight. The start sequence, which knows both windows, sets it;
-    // unset, the exit codes leave the display as it is.
-    std::function<QSize()> SavedDisplaySize;
+    // The display mode the kiosk found at start, which the exit codes put back: the main
+    // menu's SavedMode. The start sequence, which knows both windows, sets it; unset, the exit
+    // codes leave the display as it is.
+    std::function<std::optional<DisplayMode>()> SavedDisplayMode;
 
     // The digit buttons "1" to "5".
     void Button2Click();

@@ -101,7 +101,7 @@ void TForm1::SpeedButton7Click() {
 }
 
 void TForm1::SpeedButton9Click() {
-    RestoreDisplayMode(platform_.desktop, SavedWidth, SavedHeight);
+    RestoreDisplayMode(platform_.desktop, SavedMode);
     close();
 }
 

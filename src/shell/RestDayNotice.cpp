@@ -23,7 +23,8 @@ TForm9::TForm9(Platform& platform)
 void TForm9::FormCreate() {
     // The size found is kept in the main menu, which the exit paths read it from.
     if (Form1)
-        SwitchDisplayMode(platform_.desktop, Form1->SavedWidth, Form1->SavedHeight);
+        SwitchDisplayMode(platform_.desktop, Form1->SavedWidth, Form1->SavedHeight,
+                          Form1->SavedMode);
 }
 
 void TForm9::Button1Click() {

@@ -113,7 +113,7 @@ static const QString TestServiceExitCode = QStringLiteral("5142254");
 static const QString TestExitCode = QStringLiteral("23");
 static const QString TestShellCode = QStringLiteral("1445412");
 
-static const QStringList ExitLog = {QStringLiteral("SetDisplayResolution 1280x1024"),
+static const QStringList ExitLog = {QStringLiteral("SetDisplayMode 1280x1024"),
                                     QStringLiteral("Terminate")};
 
 void KeypadTest::initTestCase() {

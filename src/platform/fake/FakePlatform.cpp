@@ -31,6 +31,24 @@ bool FakeDesktopServices::SetDisplayResolution(int width, int height) {
     if (!displayModeReadable)
         return false;
     screenSize = QSize(width, height);
+    ++modeId;
+    return true;
+}
+
+std::optional<DisplayMode> FakeDesktopServices::ReadDisplayMode() {
+    if (!displayModeReadable)
+        return std::nullopt;
+    return DisplayMode{screenSize, modeId, wholeScreen.isEmpty() ? screenSize : wholeScreen};
+}
+
+bool FakeDesktopServices::SetDisplayMode(const DisplayMode& mode) {
+    log_.Add(QStringLiteral("SetDisplayMode %1x%2").arg(mode.size.width()).arg(mode.size.height()));
+    MaybeThrow("SetDisplayMode");
+    if (!displayModeReadable)
+        return false;
+    modesSet << mode;
+    screenSize = mode.size;
+    modeId = mode.id;
     return true;
 }
 

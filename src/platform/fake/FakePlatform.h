@@ -26,6 +26,8 @@ public:
     explicit FakeDesktopServices(FakeLog& log) : log_(log) {}
 
     bool SetDisplayResolution(int width, int height) override;
+    std::optional<DisplayMode> ReadDisplayMode() override;
+    bool SetDisplayMode(const DisplayMode& mode) override;
     QSize ScreenSize() override;
     void SendKeyDown(VirtualKey key) override;
     void ClickAtPointer(PointerButton button) override;
@@ -41,7 +43,10 @@ public:
 
     // What the fake answers and how it behaves.
     QSize screenSize{1280, 1024};
-    bool displayModeReadable = true; // false: SetDisplayResolution changes nothing
+    bool displayModeReadable = true; // false: no mode is read, none is set
+    quint64 modeId = 7;              // the id of the primary output's present mode
+    QSize wholeScreen;               // every output together; empty: the primary output alone
+    QList<DisplayMode> modesSet;     // what SetDisplayMode was given, in order
     QPoint pointer{500, 400};
     QString moduleFileName = QStringLiteral("/opt/kiosk/kiosk");
     std::chrono::milliseconds sinceLastInput{0};

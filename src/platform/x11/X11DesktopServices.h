@@ -11,6 +11,8 @@ public:
     explicit X11DesktopServices(QString applicationTitle);
 
     bool SetDisplayResolution(int width, int height) override;
+    std::optional<DisplayMode> ReadDisplayMode() override;
+    bool SetDisplayMode(const DisplayMode& mode) override;
     QSize ScreenSize() override;
     void SendKeyDown(VirtualKey key) override;
     void ClickAtPointer(PointerButton button) override;
