@@ -3,6 +3,7 @@
 // for things a public kiosk must not give, with what the visitor (or the desktop) gets in
 // return.
 #include "KioskSettings.h"
+#include "OperatorLog.h"
 #include "StderrCapture.h"
 #include "TCppWebBrowser.h"
 #include "WebKitBrowserFactory.h"
@@ -700,7 +701,10 @@ void SafeBrowserTest::nonWebAddressesNeverLeaveThePage() {
              QStringLiteral("link"));
     QCOMPARE(WebProcesses(), processes);
     QCOMPARE(b.completed, 0);
-    QCOMPARE(err.Lines(), QStringList{QStringLiteral("kiosk: refused navigation: ") + address});
+    // Logged without what follows the scheme of an address with no host: it can hold what a
+    // visitor typed (a mail address, a number).
+    QCOMPARE(err.Lines(),
+             QStringList{QStringLiteral("kiosk: refused navigation: ") + LoggableAddress(address)});
 }
 
 void SafeBrowserTest::droppedLinkDoesNotNavigate() {
