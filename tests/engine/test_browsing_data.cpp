@@ -1,12 +1,15 @@
 // The engine forgets a visit: after ClearBrowsingData no control has history, and cookies, site
-// storage and cached files of the pages before are gone.
+// storage and cached files of the pages before are gone, for every control of the factory.
+#include "KioskSettings.h"
 #include "TCppWebBrowser.h"
-#include "WebEngineBrowserFactory.h"
+#include "WebKitBrowserFactory.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QWebEngineHistory>
 #include <QtTest>
+
+// After Qt's headers: GLib's use "signals" as a name (this test is built with QT_NO_KEYWORDS).
+#include <webkit2/webkit2.h>
 
 #include <memory>
 
@@ -15,15 +18,16 @@ namespace {
 constexpr int LoadTimeoutMs = 20000;
 constexpr int EventTimeoutMs = 10000;
 
-// Answers every request on the loopback: a page that notes what the site left behind in its
-// title, and a picture the engine may keep in its cache for an hour.
-class Site : public QObject {
+// Answers every request on the loopback: a page that shows in its title what the site left
+// behind, and a picture the engine may keep in its cache for an hour.
+class Site {
 public:
     Site() {
         server_.listen(QHostAddress::LocalHost, 0);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection())
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Answer(socket); });
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { Answer(socket); });
         });
     }
     QString Address(const QString& path) const {
@@ -33,8 +37,10 @@ public:
 
 private:
     void Answer(QTcpSocket* socket) {
-        const QByteArray request = socket->readAll();
-        const QByteArray path = request.split(' ').value(1);
+        buffers_[socket] += socket->readAll();
+        if (!buffers_[socket].contains("\r\n\r\n"))
+            return;
+        const QByteArray path = buffers_.take(socket).split(' ').value(1);
         QByteArray type = "text/html; charset=utf-8";
         QByteArray body = "<!DOCTYPE html><html><body><img src='/pic.svg'><script>"
                           "document.title='cookie=' + document.cookie + ';stored=' +"
@@ -52,78 +58,129 @@ private:
         socket->disconnectFromHost();
     }
     QTcpServer server_;
+    QHash<QTcpSocket*, QByteArray> buffers_;
 };
 
+// One control in a site widget that it fills.
 struct Browser {
     explicit Browser(BrowserFactory& factory) : site(std::make_unique<QWidget>()) {
-        site->resize(800, 600);
+        site->setGeometry(0, 0, 800, 600);
         control = factory.Create(site.get());
         view = dynamic_cast<TCppWebBrowser*>(control.get());
         control->OnBeforeNavigate2 = [this](const QString& address, bool&) {
             addresses << address;
         };
+        control->OnDocumentComplete = [this] { ++completed; };
         site->show();
+        exposed = QTest::qWaitForWindowExposed(site.get());
+    }
+    ~Browser() {
+        control.reset();
+        site.reset();
     }
     bool Load(const QString& address) {
-        QSignalSpy finished(view->page(), &QWebEnginePage::loadFinished);
+        const int before = completed;
         control->Navigate(address);
-        return finished.wait(LoadTimeoutMs) && finished.last().at(0).toBool();
+        QElapsedTimer t;
+        t.start();
+        while (completed == before && t.elapsed() < LoadTimeoutMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return completed > before;
     }
     void Js(const QString& script) {
         bool done = false;
-        view->page()->runJavaScript(script, [&](const QVariant&) { done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(done, EventTimeoutMs);
+        const QByteArray source = script.toUtf8();
+        webkit_web_view_evaluate_javascript(
+            view->View(), source.constData(), source.size(), nullptr, nullptr, nullptr,
+            +[](GObject* object, GAsyncResult* result, gpointer data) {
+                if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(
+                        WEBKIT_WEB_VIEW(object), result, nullptr))
+                    g_object_unref(value);
+                *static_cast<bool*>(data) = true;
+            },
+            &done);
+        QElapsedTimer t;
+        t.start();
+        while (!done && t.elapsed() < EventTimeoutMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+    QString Title() const { return QString::fromUtf8(webkit_web_view_get_title(view->View())); }
+    bool CanGoBack() const { return webkit_web_view_can_go_back(view->View()); }
+
     std::unique_ptr<QWidget> site;
     std::unique_ptr<BrowserControl> control;
     TCppWebBrowser* view = nullptr;
     QStringList addresses;
+    int completed = 0;
+    bool exposed = false;
 };
 
 } // namespace
 
 class BrowsingDataTest : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(StartWebKitPlatform()); }
     void visitIsForgotten();
 };
 
 void BrowsingDataTest::visitIsForgotten() {
-    WebEngineBrowserFactory factory;
+    KioskSettings settings;
+    WebKitBrowserFactory factory(settings);
     Site site;
     Browser web(factory);
-    Browser other(factory); // another window's control, on the same profile
+    Browser other(factory); // another window's control, on the same engine
+    QVERIFY(web.exposed && other.exposed);
 
-    // The visit: a form typed into and kept by the site, two pages in the history.
+    // The visit: a form typed into and kept by the site, two pages in the history. The pages'
+    // script writes the title; the engine reports it a moment after the load.
     QVERIFY(web.Load(site.Address(QStringLiteral("/form.htm"))));
     web.Js(QStringLiteral("document.cookie='visitor=li; max-age=3600; path=/';"
                           "localStorage.setItem('typed','350102');"
                           "sessionStorage.setItem('typed','350102');"));
     QVERIFY(web.Load(site.Address(QStringLiteral("/next.htm"))));
-    QCOMPARE(web.view->page()->title(),
-             QStringLiteral("cookie=visitor=li;stored=350102;session=350102"));
-    QVERIFY(web.view->page()->history()->canGoBack());
+    QTRY_COMPARE_WITH_TIMEOUT(web.Title(),
+                              QStringLiteral("cookie=visitor=li;stored=350102;session=350102"),
+                              EventTimeoutMs);
+    QVERIFY(web.CanGoBack());
     QVERIFY(other.Load(site.Address(QStringLiteral("/other.htm"))));
-    QCOMPARE(other.view->page()->title(),
-             QStringLiteral("cookie=visitor=li;stored=350102;session="));
-    QCOMPARE(site.pictureRequests, 1); // then from the cache
+    QTRY_COMPARE_WITH_TIMEOUT(
+        other.Title(), QStringLiteral("cookie=visitor=li;stored=350102;session="), EventTimeoutMs);
+    // The picture was fetched once, then taken from the engine's cache.
+    const int fetched = site.pictureRequests;
+    QCOMPARE(fetched, 1);
 
     factory.ClearBrowsingData();
 
     for (Browser* b : {&web, &other}) {
-        QVERIFY(!b->view->page()->history()->canGoBack());
-        QVERIFY(b->view->page()->url().isEmpty() ||
-                b->view->page()->url() == QUrl(QStringLiteral("about:blank")));
+        QVERIFY(!b->CanGoBack());
+        QCOMPARE(QString::fromUtf8(webkit_web_view_get_uri(b->view->View())), QString());
     }
     // The next visitor's pages: nothing of the last one, and still judged by the window.
     web.addresses.clear();
     QVERIFY(web.Load(site.Address(QStringLiteral("/form.htm"))));
-    QCOMPARE(web.view->page()->title(), QStringLiteral("cookie=;stored=;session="));
+    QTRY_COMPARE_WITH_TIMEOUT(web.Title(), QStringLiteral("cookie=;stored=;session="),
+                              EventTimeoutMs);
     QCOMPARE(web.addresses, QStringList{site.Address(QStringLiteral("/form.htm"))});
-    QVERIFY(!web.view->page()->history()->canGoBack());
-    QCOMPARE(site.pictureRequests, 2); // fetched again: the cache is gone too
+    QVERIFY(!web.CanGoBack());
+    // Nor can the page itself go back into the last visit, where the engine would bring back its
+    // pages as they were left, forms filled in.
+    web.Js(QStringLiteral("history.go(-2)"));
+    web.Js(QStringLiteral("history.back()"));
+    // What the page has asked for has come back from the web process.
+    web.Js(QStringLiteral("1"));
+    web.Js(QStringLiteral("2"));
+    QCOMPARE(QString::fromUtf8(webkit_web_view_get_uri(web.view->View())),
+             site.Address(QStringLiteral("/form.htm")));
+    QCOMPARE(web.addresses, QStringList{site.Address(QStringLiteral("/form.htm"))});
     QVERIFY(other.Load(site.Address(QStringLiteral("/other.htm"))));
-    QCOMPARE(other.view->page()->title(), QStringLiteral("cookie=;stored=;session="));
+    QTRY_COMPARE_WITH_TIMEOUT(other.Title(), QStringLiteral("cookie=;stored=;session="),
+                              EventTimeoutMs);
+    // The picture is fetched again: the cache is gone too.
+    QVERIFY2(
+        site.pictureRequests > fetched,
+        qPrintable(
+            QStringLiteral("%1 requests before, %2 after").arg(fetched).arg(site.pictureRequests)));
 }
 
 QTEST_MAIN(BrowsingDataTest)

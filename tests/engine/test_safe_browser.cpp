@@ -894,8 +894,10 @@ void SafeBrowserTest::certificateErrorsRefusedWithoutAPrompt() {
     b.completed = 0;
     LoadWatch watch(b.wk);
     b.control->Navigate(address);
+    // Logged as the operator log keeps addresses (scheme, host and path), a burst coalesced.
     QTRY_COMPARE_WITH_TIMEOUT(
-        err.Lines(), QStringList{QStringLiteral("kiosk: refused certificate of ") + address},
+        err.Lines(),
+        QStringList{QStringLiteral("kiosk: refused certificate: ") + LoggableAddress(address)},
         LoadTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(watch.finished > 0 && !webkit_web_view_is_loading(b.wk),
                              LoadTimeoutMs);

@@ -330,8 +330,8 @@ struct WebViewSignals {
     static gboolean TlsFailed(WebKitWebView*, const char* uri, GTlsCertificate*,
                               GTlsCertificateFlags, TCppWebBrowser* self) {
         self->loadFailed_ = true;
-        WriteOperatorLog(QStringLiteral("refused certificate of ") +
-                         TCppWebBrowser::AddressText(QUrl(Text(uri))));
+        WriteOperatorLogCoalesced(QStringLiteral("refused certificate"),
+                                  LoggableAddress(TCppWebBrowser::AddressText(QUrl(Text(uri)))));
         return FALSE;
     }
 
@@ -453,31 +453,7 @@ TCppWebBrowser::TCppWebBrowser(WebKitBrowserFactory* factory, QWidget* site)
                                                                            KioskWorld);
     view_ = factory_->NewView(content);
     g_object_unref(content);
-
-    auto on = [this](const char* name, GCallback callback) {
-        g_signal_connect(view_, name, callback, this);
-    };
-    on("decide-policy", G_CALLBACK(WebViewSignals::DecidePolicy));
-    on("create", G_CALLBACK(WebViewSignals::Create));
-    on("close", G_CALLBACK(WebViewSignals::Close));
-    on("load-changed", G_CALLBACK(WebViewSignals::LoadChanged));
-    on("load-failed", G_CALLBACK(WebViewSignals::LoadFailed));
-    on("load-failed-with-tls-errors", G_CALLBACK(WebViewSignals::TlsFailed));
-    on("mouse-target-changed", G_CALLBACK(WebViewSignals::MouseTarget));
-    on("web-process-terminated", G_CALLBACK(WebViewSignals::Terminated));
-    on("script-dialog", G_CALLBACK(WebViewSignals::ScriptDialog));
-    on("context-menu", G_CALLBACK(WebViewSignals::ContextMenu));
-    on("run-file-chooser", G_CALLBACK(WebViewSignals::FileChooser));
-    on("permission-request", G_CALLBACK(WebViewSignals::Permission));
-    on("query-permission-state", G_CALLBACK(WebViewSignals::PermissionState));
-    on("run-color-chooser", G_CALLBACK(WebViewSignals::ColorChooser));
-    on("authenticate", G_CALLBACK(WebViewSignals::Authenticate));
-    // window.print() and full screen: nothing opens, nothing covers the kiosk.
-    on("print", G_CALLBACK(WebViewSignals::RefuseWithArgument));
-    on("enter-fullscreen", G_CALLBACK(WebViewSignals::Refuse));
-    on("show-notification", G_CALLBACK(WebViewSignals::RefuseWithArgument));
-    on("button-press-event", G_CALLBACK(WebViewSignals::PressInView));
-    on("button-release-event", G_CALLBACK(WebViewSignals::ReleaseInView));
+    ConnectView();
 
     // The view's own GTK window, embedded as a foreign X window. It is shown off-screen first:
     // it must exist as an X window before Qt can take it in.
@@ -512,6 +488,59 @@ TCppWebBrowser::TCppWebBrowser(WebKitBrowserFactory* factory, QWidget* site)
     connect(&reloadTimer_, &QTimer::timeout, this, [this] { webkit_web_view_reload(view_); });
     factory_->Adopt(this);
     setFocus();
+}
+
+void TCppWebBrowser::ConnectView() {
+    auto on = [this](const char* name, GCallback callback) {
+        g_signal_connect(view_, name, callback, this);
+    };
+    on("decide-policy", G_CALLBACK(WebViewSignals::DecidePolicy));
+    on("create", G_CALLBACK(WebViewSignals::Create));
+    on("close", G_CALLBACK(WebViewSignals::Close));
+    on("load-changed", G_CALLBACK(WebViewSignals::LoadChanged));
+    on("load-failed", G_CALLBACK(WebViewSignals::LoadFailed));
+    on("load-failed-with-tls-errors", G_CALLBACK(WebViewSignals::TlsFailed));
+    on("mouse-target-changed", G_CALLBACK(WebViewSignals::MouseTarget));
+    on("web-process-terminated", G_CALLBACK(WebViewSignals::Terminated));
+    on("script-dialog", G_CALLBACK(WebViewSignals::ScriptDialog));
+    on("context-menu", G_CALLBACK(WebViewSignals::ContextMenu));
+    on("run-file-chooser", G_CALLBACK(WebViewSignals::FileChooser));
+    on("permission-request", G_CALLBACK(WebViewSignals::Permission));
+    on("query-permission-state", G_CALLBACK(WebViewSignals::PermissionState));
+    on("run-color-chooser", G_CALLBACK(WebViewSignals::ColorChooser));
+    on("authenticate", G_CALLBACK(WebViewSignals::Authenticate));
+    // window.print() and full screen: nothing opens, nothing covers the kiosk.
+    on("print", G_CALLBACK(WebViewSignals::RefuseWithArgument));
+    on("enter-fullscreen", G_CALLBACK(WebViewSignals::Refuse));
+    on("show-notification", G_CALLBACK(WebViewSignals::RefuseWithArgument));
+    on("button-press-event", G_CALLBACK(WebViewSignals::PressInView));
+    on("button-release-event", G_CALLBACK(WebViewSignals::ReleaseInView));
+}
+
+void TCppWebBrowser::StartAfresh() {
+    // The engine offers no call that empties a view's history: the view is replaced by a new
+    // one, in the same GTK window and with the same scripts.
+    CloseScriptDialog();
+    StopAutoScroll();
+    reloadTimer_.stop();
+    reloadDelayMs_ = 0;
+    sinceLoaded_.invalidate();
+    statusText_.clear();
+    loadFailed_ = false;
+    failedAddress_.clear();
+    newWindows_.Reset();
+    dialogs_.Reset();
+    WebKitWebView* old = view_;
+    g_signal_handlers_disconnect_by_data(old, this);
+    webkit_web_view_stop_loading(old);
+    view_ = factory_->NewView(webkit_web_view_get_user_content_manager(old));
+    ConnectView();
+    // The window holds the only reference: removed, the old view is gone.
+    gtk_container_remove(GTK_CONTAINER(gtkWindow_), GTK_WIDGET(old));
+    gtk_container_add(GTK_CONTAINER(gtkWindow_), GTK_WIDGET(view_));
+    gtk_drag_dest_unset(GTK_WIDGET(view_));
+    gtk_widget_show(GTK_WIDGET(view_));
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
 TCppWebBrowser::~TCppWebBrowser() {
@@ -568,32 +597,8 @@ void TCppWebBrowser::Navigate(const QString& address) {
     webkit_web_view_load_uri(view_, url.toEncoded().constData());
 }
 
-namespace {
-
-// The back list and the current page.
-int HistoryEntries(WebKitWebView* view) {
-    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
-    GList* back = webkit_back_forward_list_get_back_list(list);
-    const int entries =
-        int(g_list_length(back)) + (webkit_back_forward_list_get_current_item(list) ? 1 : 0);
-    g_list_free(back);
-    return entries;
-}
-
-} // namespace
-
-void TCppWebBrowser::ForgetHistory() {
-    Leaving();
-    webkit_web_view_stop_loading(view_);
-    forgottenEntries_ = HistoryEntries(view_);
-}
-
 void TCppWebBrowser::GoBack() {
     if (!webkit_web_view_can_go_back(view_))
-        return;
-    // One step back lands on the entry before the current one: it must be a page of this
-    // visit, not of the one before the last ForgetHistory.
-    if (HistoryEntries(view_) - 1 <= forgottenEntries_)
         return;
     Leaving();
     webkit_web_view_go_back(view_);
@@ -788,10 +793,11 @@ void TCppWebBrowser::WebProcessTerminated(const QString& how) {
     reloadDelayMs_ = reloadDelayMs_ == 0 || lived ? FirstReloadDelayMs
                                                   : std::min(reloadDelayMs_ * 2, MaxReloadDelayMs);
     sinceLoaded_.invalidate();
-    WriteOperatorLog(QStringLiteral("renderer of %1 %2; reloading %3 in %4 s")
-                         .arg(window()->objectName(), how,
-                              AddressText(QUrl(Text(webkit_web_view_get_uri(view_)))))
-                         .arg(reloadDelayMs_ / 1000));
+    WriteOperatorLog(
+        QStringLiteral("renderer of %1 %2; reloading %3 in %4 s")
+            .arg(window()->objectName(), how,
+                 LoggableAddress(AddressText(QUrl(Text(webkit_web_view_get_uri(view_))))))
+            .arg(reloadDelayMs_ / 1000));
     reloadTimer_.start(reloadDelayMs_);
 }
 

@@ -55,12 +55,12 @@ public:
     QString NewWindowAddress() const override { return newWindowAddress_; }
     void SetBackgroundColor(const QColor& color) override;
 
-    // Stops loading, and from now on GoBack never returns to a page shown before this call.
-    // The engine offers no way to empty a view's history, so the history kept is fenced off.
-    void ForgetHistory();
-
     // The engine's view, for the tests that look inside the page.
     WebKitWebView* View() const { return view_; }
+
+    // Starts afresh with a new, empty view: no history, nothing loaded, nothing of the page
+    // before kept in it. Not for the view's own callbacks.
+    void StartAfresh();
 
     // Text form of an address as the events carry it.
     static QString AddressText(const QUrl& url);
@@ -83,6 +83,8 @@ protected:
 
 private:
     friend struct WebViewSignals;
+    // Connects the view's signals to this control.
+    void ConnectView();
     bool BeforeNavigate(const QString& address); // true: go ahead
     // BeforeNavigate, then a refusal of any address that is not a web address.
     bool AcceptNavigation(const QUrl& url);
@@ -112,9 +114,6 @@ private:
     GtkWidget* gtkWindow_ = nullptr;
     QWidget* container_ = nullptr;
     QString statusText_;
-    // Entries of the history (back list and current page) that GoBack must not reach: those
-    // of the visit before the last ForgetHistory.
-    int forgottenEntries_ = 0;
     bool loadFailed_ = false;
     QString failedAddress_; // of the last load that failed with an error page to come
     bool viewFocused_ = false;

@@ -1,9 +1,14 @@
 #include "WebKitBrowserFactory.h"
 
 #include "KioskSettings.h"
+#include "OperatorLog.h"
 #include "TCppWebBrowser.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <memory>
 
 // Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
 #include <gdk/gdkx.h>
@@ -69,6 +74,8 @@ void ApplyProxy(WebKitWebsiteDataManager* data, const KioskSettings& kiosk) {
     webkit_network_proxy_settings_free(proxy);
 }
 
+constexpr int ClearTimeoutMs = 5000;
+
 void CancelDownload(WebKitWebContext*, WebKitDownload* download, gpointer) {
     // Nothing is ever saved to the kiosk's disk.
     webkit_download_cancel(download);
@@ -131,10 +138,28 @@ WebKitWebView* WebKitBrowserFactory::NewView(WebKitUserContentManager* content) 
 }
 
 void WebKitBrowserFactory::ClearBrowsingData() {
-    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(context_);
-    webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr, nullptr);
+    // Ephemeral as the context is, it keeps everything for as long as the kiosk runs. The
+    // engine clears in its other processes; the next page waits until it has (briefly, and
+    // with no touch taken meanwhile).
+    auto cleared = std::make_shared<bool>(false);
+    webkit_website_data_manager_clear(
+        webkit_web_context_get_website_data_manager(context_), WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
+        +[](GObject* manager, GAsyncResult* result, gpointer data) {
+            const std::unique_ptr<std::shared_ptr<bool>> flag(
+                static_cast<std::shared_ptr<bool>*>(data));
+            if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager),
+                                                          result, nullptr))
+                WriteOperatorLog(QStringLiteral("the engine could not clear its site data"));
+            **flag = true;
+        },
+        new std::shared_ptr<bool>(cleared));
+    QDeadlineTimer deadline(ClearTimeoutMs);
+    while (!*cleared && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+    if (!*cleared)
+        WriteOperatorLog(QStringLiteral("the engine did not finish clearing its site data"));
     for (TCppWebBrowser* control : std::as_const(live_))
-        control->ForgetHistory();
+        control->StartAfresh();
 }
 
 void WebKitBrowserFactory::Adopt(TCppWebBrowser* control) {

@@ -29,8 +29,8 @@ public:
     WebKitBrowserFactory& operator=(const WebKitBrowserFactory&) = delete;
 
     std::unique_ptr<BrowserControl> Create(QWidget* site) override;
-    // Cookies, cache and site storage of the shared context are cleared; each control stops
-    // what it loads and keeps its back button from reaching the pages shown before.
+    // Cookies, cache and site storage of the context cleared; every control given a new view,
+    // which is how a view's history is emptied.
     void ClearBrowsingData() override;
 
     WebKitWebContext* Context() const { return context_; }
