@@ -28,9 +28,10 @@ void ClearDebuggingSwitches() {
         qunsetenv(name);
 }
 
-// Memory and painting: the engine renders without compositing (each web process paints into
-// shared memory that the view copies). With no GPU, compositing gains nothing and costs about
-// half of a web process's memory (measured: 160 -> 79 MiB for one page).
+// Memory and painting: the engine renders without compositing (the web process paints into
+// shared memory that the view copies). For the kiosk's four views on one web process,
+// compositing cost 145 MiB more (PSS of the web process 5 s after start: 251 against 105 MiB)
+// and made no page faster to show.
 constexpr WebKitHardwareAccelerationPolicy Acceleration = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 
 WebKitSettings* KioskEngineSettings(const KioskSettings& kiosk) {
@@ -78,6 +79,14 @@ void CancelDownload(WebKitWebContext*, WebKitDownload* download, gpointer) {
 
 bool StartWebKitPlatform() {
     ClearDebuggingSwitches();
+    // Nothing of GTK's draws with OpenGL here (the views are painted without compositing), yet
+    // GDK would set up OpenGL to choose its visuals: measured 300 ms of the start and 22 MiB.
+    qputenv("GDK_GL", "disable");
+    // With no accessibility bus to talk to (a kiosk session has none), GTK's bridge and the
+    // engine's accessibility trees are work for nobody: measured 45 MiB across the processes.
+    if (!qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS") &&
+        !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("NO_AT_BRIDGE", "1");
     // Qt draws on X11; GTK must use the same display, whatever else the session offers.
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr))
