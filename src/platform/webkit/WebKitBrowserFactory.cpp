@@ -29,9 +29,9 @@ void ClearDebuggingSwitches() {
 }
 
 // Memory and painting: the engine renders without compositing (the web process paints into
-// shared memory that the view copies). For the kiosk's four views on one web process,
-// compositing cost 145 MiB more (PSS of the web process 5 s after start: 251 against 105 MiB)
-// and made no page faster to show.
+// shared memory that the view copies). Measured with the kiosk's four views on one web process,
+// on a machine with no GPU: compositing took the web process from about 70 to 215 MiB and made a
+// catalogue page slower to show (touch to painted, median 124 -> 242 ms, p95 244 -> 584 ms).
 constexpr WebKitHardwareAccelerationPolicy Acceleration = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 
 WebKitSettings* KioskEngineSettings(const KioskSettings& kiosk) {
