@@ -80,10 +80,11 @@ void CancelDownload(WebKitWebContext*, WebKitDownload* download, gpointer) {
 bool StartWebKitPlatform() {
     ClearDebuggingSwitches();
     // Nothing of GTK's draws with OpenGL here (the views are painted without compositing), yet
-    // GDK would set up OpenGL to choose its visuals: measured 300 ms of the start and 22 MiB.
+    // GDK would set up OpenGL to choose its visuals: measured 300 ms of gtk_init with software
+    // OpenGL.
     qputenv("GDK_GL", "disable");
-    // With no accessibility bus to talk to (a kiosk session has none), GTK's bridge and the
-    // engine's accessibility trees are work for nobody: measured 45 MiB across the processes.
+    // With no accessibility bus to talk to (a kiosk session has none), GTK's bridge is work for
+    // nobody: measured 90 ms of gtk_init.
     if (!qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS") &&
         !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
         qputenv("NO_AT_BRIDGE", "1");
