@@ -191,13 +191,21 @@ void SettingsTest::invariantBroken_data() {
     QTest::newRow("scheduler flag not a boolean") << "RestDayScheduler"
                                                   << "sometimes"
                                                   << "RestDayScheduler";
-    QTest::newRow("proxy without a scheme") << "ProxyUrl" << "proxy.office:3128" << "ProxyUrl";
-    QTest::newRow("proxy of another kind") << "ProxyUrl" << "ftp://proxy.office:21" << "ProxyUrl";
-    QTest::newRow("proxy with credentials")
-        << "ProxyUrl" << "http://user:secret@proxy.office:3128" << "ProxyUrl";
-    QTest::newRow("content encoding unknown")
-        << "ContentEncoding" << "GBK-ish" << "ContentEncoding";
-    QTest::newRow("content encoding empty") << "ContentEncoding" << "" << "ContentEncoding";
+    QTest::newRow("proxy without a scheme") << "ProxyUrl"
+                                            << "proxy.office:3128"
+                                            << "ProxyUrl";
+    QTest::newRow("proxy of another kind") << "ProxyUrl"
+                                           << "ftp://proxy.office:21"
+                                           << "ProxyUrl";
+    QTest::newRow("proxy with credentials") << "ProxyUrl"
+                                            << "http://user:secret@proxy.office:3128"
+                                            << "ProxyUrl";
+    QTest::newRow("content encoding unknown") << "ContentEncoding"
+                                              << "GBK-ish"
+                                              << "ContentEncoding";
+    QTest::newRow("content encoding empty") << "ContentEncoding"
+                                            << ""
+                                            << "ContentEncoding";
 }
 
 void SettingsTest::invariantBroken() {
