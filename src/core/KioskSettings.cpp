@@ -3,6 +3,7 @@
 #include "CodeHashCost.h"
 #include "LinkPolicy.h"
 #include "LoadedHost.h"
+#include "SettingsFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,8 @@ QString KioskSettings::LocalPage(const QString& fileName) const {
 }
 
 QString SettingsError::Text() const {
+    if (key.isEmpty()) // not about a setting: the user the kiosk runs as
+        return message;
     return QStringLiteral("kiosk.ini: %1: %2").arg(key, message);
 }
 
@@ -69,9 +72,8 @@ std::optional<QString> HostNameAlone(const QString& text) {
 } // namespace
 
 SettingsResult LoadKioskSettings(const QString& path) {
-    if (!QFileInfo(path).isFile())
-        return SettingsError{QStringLiteral("(file)"),
-                             QStringLiteral("settings file %1 not found").arg(path)};
+    if (auto error = CheckSettingsFile(path))
+        return *error;
     QSettings ini(path, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError)
         return SettingsError{QStringLiteral("(file)"),
@@ -110,7 +112,7 @@ SettingsResult LoadKioskSettings(const QString& path) {
     optional("ShellCode", s.ShellCode, QLatin1String(DefaultCodeHashes::ShellCode));
     optional("ExitCode", s.ExitCode, QString());
     optional("ShutdownCommand", s.ShutdownCommand, QStringLiteral("systemctl poweroff"));
-    optional("ShellCommand", s.ShellCommand, QStringLiteral("x-session-manager"));
+    optional("ShellCommand", s.ShellCommand, QStringLiteral("xterm"));
     optional("WeatherHost", s.WeatherHost, QString());
     optional("ProxyUrl", s.ProxyUrl, QString());
     const QString defaultEncoding = s.ContentEncoding;
@@ -136,6 +138,17 @@ SettingsResult LoadKioskSettings(const QString& path) {
     if (!s.GovSuffix.startsWith(QLatin1Char('.')))
         return SettingsError{QStringLiteral("GovSuffix"),
                              QStringLiteral("must start with a full stop")};
+
+    const QString idle = ReadText(ini, QStringLiteral("IdleResetSeconds"));
+    if (!idle.isEmpty()) {
+        bool number = false;
+        s.IdleResetSeconds = idle.toInt(&number);
+        // At most a day: beyond that it would never come on a kiosk switched off at night.
+        if (!number || s.IdleResetSeconds < 0 || s.IdleResetSeconds > 86400)
+            return SettingsError{QStringLiteral("IdleResetSeconds"),
+                                 QStringLiteral("must be a number of seconds from 0 (off) "
+                                                "to 86400")};
+    }
 
     const QString flag = ReadText(ini, QStringLiteral("RestDayScheduler")).toLower();
     if (flag == QLatin1String("true") || flag == QLatin1String("1"))

@@ -849,6 +849,9 @@ class Kiosk:
             "XDG_CACHE_HOME": str(self.home / ".cache"),
             "LANG": "C.UTF-8",
         })
+        if os.geteuid() == 0:
+            # The kiosk refuses root unless told that this is a test.
+            env["KIOSK_ALLOW_ROOT"] = "1"
         env.update(self.extra_env)
         return env
 

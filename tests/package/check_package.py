@@ -1,0 +1,240 @@
+"""The Debian package as built: its files, its conffile, its dependencies, its maintainer
+scripts and its systemd unit (systemd-analyze verify). Reads the package, installs nothing.
+
+    check_package.py --deb-dir DIR --source-dir SRC
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "e2e"))
+import harness  # noqa: E402
+
+# Packages that belong on a build machine or a test machine, never on a kiosk.
+FORBIDDEN_DEPENDS = re.compile(
+    r"(-dev|-dbg|-dev-tools)$|^(cmake|ninja-build|g\+\+|gcc|clang|clang-format|pkg-config|xvfb|"
+    r"xdotool|imagemagick|python3|git|libqt6test6|x11-apps|nodejs|openssl)$|"
+    # The engine the kiosk left: no security updates in Debian 12.
+    r"^libqt6webengine")
+REQUIRED_DEPENDS = [
+    "libwebkit2gtk-4.1-0", "libgtk-3-0", "bubblewrap", "xdg-dbus-proxy", "libsodium23", "libxrandr2", "libxtst6", "libqt6widgets6", "libqt6gui6",
+    "xserver-xorg-core", "xserver-xorg-input-libinput", "xinit", "kbd", "libpam-systemd",
+    "polkitd", "fonts-noto-cjk", "xterm", "adduser",
+]
+
+
+def run(*args: str, **kw) -> subprocess.CompletedProcess:
+    return subprocess.run(list(args), capture_output=True, text=True, **kw)
+
+
+def package_names(depends: str) -> list[str]:
+    """The names in a Depends field; for "a | b" both."""
+    names = []
+    for item in depends.split(","):
+        for alternative in item.split("|"):
+            name = alternative.strip().split(" ", 1)[0].split(":", 1)[0]
+            if name:
+                names.append(name)
+    return names
+
+
+def library_package(soname: str) -> str:
+    """The package that holds the 64-bit library the loader finds for `soname`."""
+    for line in run("ldconfig", "-p").stdout.splitlines():
+        m = re.match(r"\s*(\S+) \((.*?)\) => (\S+)", line)
+        if m and m.group(1) == soname and "x86-64" in m.group(2):
+            path = m.group(3)
+            for candidate in (path, "/usr" + path if not path.startswith("/usr/") else path[4:]):
+                owner = run("dpkg", "-S", candidate)
+                if owner.returncode == 0:
+                    return owner.stdout.split(":", 1)[0]
+    return ""
+
+
+# Runs a polkit rules file as polkitd would (JavaScript, a polkit object with addRule) and
+# asks it for each (action, user): what the first rule that answers says, or None.
+POLKIT_HARNESS = r"""
+const fs = require("fs");
+const rules = [];
+const polkit = {addRule: f => rules.push(f), log: () => {},
+                Result: {YES: "yes", NO: "no", AUTH_ADMIN: "auth_admin",
+                         AUTH_ADMIN_KEEP: "auth_admin_keep", AUTH_SELF: "auth_self",
+                         AUTH_SELF_KEEP: "auth_self_keep", NOT_HANDLED: null}};
+new Function("polkit", fs.readFileSync(process.argv[1], "utf8"))(polkit);
+const asked = JSON.parse(process.argv[2]);
+console.log(JSON.stringify(asked.map(([id, user]) => {
+    for (const rule of rules) {
+        const answer = rule({id: id}, {user: user, local: true, active: true});
+        if (answer !== undefined && answer !== null) return answer;
+    }
+    return null;
+})));
+"""
+
+
+def polkit_decisions(rules_file: pathlib.Path, asked) -> list | str:
+    done = run("node", "-e", POLKIT_HARNESS, "--", str(rules_file), json.dumps(asked))
+    if done.returncode != 0:
+        return f"the rules file does not run: {done.stderr.strip()}"
+    return json.loads(done.stdout)
+
+
+def main() -> int:
+    p = argparse.ArgumentParser()
+    p.add_argument("--deb-dir", required=True)
+    p.add_argument("--source-dir", required=True)
+    a = p.parse_args()
+    source = pathlib.Path(a.source_dir)
+    debs = sorted(pathlib.Path(a.deb_dir).glob("kiosk_*_amd64.deb"))
+    r = harness.Results("package")
+    with r.section("the package file"):
+        r.require(f"one kiosk_<version>_amd64.deb in {a.deb_dir}", len(debs) == 1, str(debs))
+        deb = debs[0]
+        print(f"    {deb}: {deb.stat().st_size} bytes", flush=True)
+
+    with tempfile.TemporaryDirectory(prefix="kiosk-deb-") as tmp:
+        root = pathlib.Path(tmp) / "root"
+        control = pathlib.Path(tmp) / "control"
+        subprocess.run(["dpkg-deb", "-x", str(deb), str(root)], check=True)
+        subprocess.run(["dpkg-deb", "-e", str(deb), str(control)], check=True)
+        fields = {k: run("dpkg-deb", "-f", str(deb), k).stdout.strip()
+                  for k in ("Package", "Version", "Architecture", "Depends")}
+        listing = run("dpkg-deb", "-c", str(deb)).stdout.splitlines()
+        modes = {}
+        for line in listing:
+            parts = line.split(None, 5)
+            path = parts[5].split(" -> ")[0].removeprefix(".")
+            modes[path.rstrip("/") or "/"] = (parts[0], parts[1])
+
+        with r.section("control"):
+            r.equal("package name", fields["Package"], "kiosk")
+            r.equal("architecture", fields["Architecture"], "amd64")
+            r.check("file named after name, version and architecture",
+                    deb.name == f"kiosk_{fields['Version']}_amd64.deb", deb.name)
+
+        with r.section("files"):
+            expected = {
+                "/usr/lib/kiosk/kiosk": "-rwxr-xr-x",
+                "/usr/lib/kiosk/kiosk-session": "-rwxr-xr-x",
+                "/usr/lib/kiosk/循环播放.swf": "-rw-r--r--",
+                "/usr/lib/kiosk/kiosk.ini": "lrwxrwxrwx",
+                "/usr/bin/kiosk-passcode": "-rwxr-xr-x",
+                "/usr/bin/kiosk-check": "-rwxr-xr-x",
+                "/lib/systemd/system/kiosk.service": "-rw-r--r--",
+                "/usr/share/polkit-1/rules.d/50-kiosk.rules": "-rw-r--r--",
+                # Holds the codes' hashes: not for every user (postinst gives it to group kiosk).
+                "/etc/kiosk/kiosk.ini": "-rw-r-----",
+            }
+            for content in sorted((source / "deploy" / "content").iterdir()):
+                expected[f"/usr/share/kiosk/content/{content.name}"] = "-rw-r--r--"
+            for path, mode in expected.items():
+                r.equal(f"{path} ({mode})", modes.get(path, ("absent",))[0], mode)
+            r.equal("kiosk.ini beside the kiosk points to /etc/kiosk/kiosk.ini",
+                    str((root / "usr/lib/kiosk/kiosk.ini").readlink()), "/etc/kiosk/kiosk.ini")
+            owners = {owner for _, owner in modes.values()}
+            r.equal("every file belongs to root", owners, {"root/root"})
+            directories = {"/", "/etc", "/etc/kiosk", "/lib", "/lib/systemd", "/lib/systemd/system",
+                           "/usr", "/usr/bin", "/usr/lib", "/usr/lib/kiosk", "/usr/share",
+                           "/usr/share/doc", "/usr/share/doc/kiosk", "/usr/share/kiosk",
+                           "/usr/share/kiosk/content", "/usr/share/polkit-1",
+                           "/usr/share/polkit-1/rules.d"}
+            extra = sorted(set(modes) - set(expected) - directories -
+                           {"/usr/share/doc/kiosk/README.md"})
+            r.equal("nothing else (no tests, headers, libraries or build files)", extra, [])
+            for binary in ("usr/lib/kiosk/kiosk", "usr/bin/kiosk-check", "usr/bin/kiosk-passcode"):
+                info = run("file", "-b", str(root / binary)).stdout
+                r.check(f"/{binary} is a stripped x86-64 executable",
+                        "x86-64" in info and ", stripped" in info, info.strip())
+
+        with r.section("settings installed"):
+            conffiles = (control / "conffiles").read_text().split()
+            r.equal("the settings are the one conffile", conffiles, ["/etc/kiosk/kiosk.ini"])
+            ini = dict(harness.read_ini(root / "etc/kiosk/kiosk.ini"))
+            r.equal("ContentDir is the packaged sample content", ini.get("ContentDir"),
+                    "/usr/share/kiosk/content")
+            r.equal("ShellCommand is the terminal the package brings", ini.get("ShellCommand"),
+                    "xterm")
+            r.equal("ShutdownCommand is what the polkit rule allows", ini.get("ShutdownCommand"),
+                    "systemctl poweroff")
+            rule = root / "usr/share/polkit-1/rules.d/50-kiosk.rules"
+            decisions = polkit_decisions(rule, [
+                ("org.freedesktop.login1.power-off", "kiosk"),
+                ("org.freedesktop.login1.power-off-multiple-sessions", "kiosk"),
+                ("org.freedesktop.login1.reboot", "kiosk"),
+                ("org.freedesktop.login1.power-off", "alice"),
+                ("org.freedesktop.packagekit.package-install", "kiosk"),
+            ])
+            r.equal("the polkit rule lets user kiosk power off, nothing else and no one else",
+                    decisions, ["yes", "yes", None, None, None])
+
+        with r.section("dependencies"):
+            names = package_names(fields["Depends"])
+            print(f"    Depends: {fields['Depends']}", flush=True)
+            for name in REQUIRED_DEPENDS:
+                r.check(f"depends on {name}", name in names)
+            r.equal("no build or test packages", [n for n in names
+                                                  if FORBIDDEN_DEPENDS.search(n)], [])
+            # Every library the programs load comes from a package it depends on.
+            for binary in ("usr/lib/kiosk/kiosk", "usr/bin/kiosk-check"):
+                needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]",
+                                    run("readelf", "-d", str(root / binary)).stdout)
+                missing = []
+                for lib in needed:
+                    owner = library_package(lib)
+                    if owner not in names:
+                        missing.append(f"{lib} ({owner or 'no package'})")
+                r.equal(f"/{binary}: every library's package is a dependency", missing, [])
+
+        with r.section("maintainer scripts and session"):
+            for script in ("postinst", "prerm", "postrm"):
+                path = control / script
+                r.check(f"{script} is an executable shell script",
+                        path.exists() and path.stat().st_mode & 0o111 != 0)
+                syntax = run("sh", "-n", str(path))
+                r.check(f"{script}: shell syntax", syntax.returncode == 0, syntax.stderr)
+            syntax = run("sh", "-n", str(root / "usr/lib/kiosk/kiosk-session"))
+            r.check("kiosk-session: shell syntax", syntax.returncode == 0, syntax.stderr)
+            postinst = (control / "postinst").read_text()
+            r.check("postinst creates the system user kiosk",
+                    re.search(r"adduser .*--system .*kiosk", postinst.replace("\\\n", " "))
+                    is not None)
+            postrm = (control / "postrm").read_text()
+            r.check("postrm removes the user on purge", "deluser" in postrm and "purge" in postrm)
+
+        with r.section("systemd unit"):
+            unit = root / "lib/systemd/system/kiosk.service"
+            verify = run("systemd-analyze", "verify", str(unit))
+            r.check("systemd-analyze verify: no complaint",
+                    verify.returncode == 0 and not verify.stdout.strip() and
+                    not verify.stderr.strip(), (verify.stdout + verify.stderr).strip())
+            settings = {}
+            for line in unit.read_text().splitlines():
+                if "=" in line and not line.startswith(("#", "[")):
+                    key, value = line.split("=", 1)
+                    settings.setdefault(key, []).append(value)
+            r.equal("runs as user kiosk", settings.get("User"), ["kiosk"])
+            r.equal("restarts whenever it ends", settings.get("Restart"), ["always"])
+            r.check("a start limit as back-off",
+                    "StartLimitBurst" in settings and "StartLimitIntervalSec" in settings)
+            r.equal("stderr into the journal", settings.get("StandardError"), ["journal"])
+            server = settings.get("ExecStart", [""])[0].split(" -- ", 1)[-1].split()
+            for flag in (["-nocursor"], ["-nolisten", "tcp"], ["-s", "0"], ["-dpms"]):
+                r.check(f"X server started with {' '.join(flag)}",
+                        any(server[i:i + len(flag)] == flag for i in range(len(server))),
+                        " ".join(server))
+            client = settings.get("ExecStart", [""])[0].split(" -- ", 1)[0].split()
+            r.check("the session's client is the packaged kiosk-session",
+                    "/usr/lib/kiosk/kiosk-session" in client, " ".join(client))
+    return r.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,250 @@
+"""The Debian package on this machine, as an office's IT person uses it: installed with apt, the
+settings checked with kiosk-check, the packaged session's client started as user kiosk on an X
+server started with the session's own server options (Xorg with the dummy driver: a
+container has no virtual terminal and no screen), the introduction page seen on screen with the engine's sandbox on, then purged.
+
+Root only (it installs a package and creates a user); exits 77 (skipped) otherwise.
+
+    test_package_install.py --deb-dir DIR --kiosk BUILT_KIOSK --source-dir SRC
+"""
+
+from __future__ import annotations
+
+import argparse
+import contextlib
+import fcntl
+import os
+import pathlib
+import grp
+import pwd
+import shlex
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "e2e"))
+import harness  # noqa: E402
+
+UNIT = pathlib.Path("/lib/systemd/system/kiosk.service")
+MENU_INTRODUCTION = (204, 301)     # the main menu's "单位简介"
+PAGE_AREA = (0, 0, 926, 768)       # Form6's browser
+HEADING_RED = (0xa8, 0x14, 0x0e)   # the introduction page's title
+# Options only Xorg on a virtual terminal takes; Xvfb refuses them.
+XORG_ONLY = {"vt7", "-keeptty"}
+APT = ["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=300"]
+SANDBOX_OFF = ("no-sandbox", "disable-sandbox", "disable_sandbox", "DISABLE_SANDBOX")
+
+
+def sh(*args: str, check: bool = False, **kw) -> subprocess.CompletedProcess:
+    print(f"    $ {shlex.join(args)}", flush=True)
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    done = subprocess.run(list(args), capture_output=True, text=True, env=env, **kw)
+    if check and done.returncode != 0:
+        raise harness.Abort(f"{shlex.join(args)} exited {done.returncode}: "
+                            f"{(done.stdout + done.stderr)[-1500:]}")
+    return done
+
+
+def installed() -> bool:
+    status = sh("dpkg-query", "-W", "-f=${Status}", "kiosk").stdout
+    return "installed" in status and "not-installed" not in status
+
+
+def unit_settings() -> dict[str, list[str]]:
+    settings: dict[str, list[str]] = {}
+    for line in UNIT.read_text().splitlines():
+        if "=" in line and not line.startswith(("#", "[")):
+            key, value = line.split("=", 1)
+            settings.setdefault(key, []).append(value)
+    return settings
+
+
+def session_server_options(settings) -> list[str]:
+    """The X server options of the unit's ExecStart (after "--"), the display number and the
+    options for a virtual terminal left out."""
+    server = settings["ExecStart"][0].split(" -- ", 1)[1].split()
+    return [o for o in server if o not in XORG_ONLY and not o.startswith(":")]
+
+
+def process_details(pids) -> list[tuple[int, int, str, str]]:
+    """(pid, uid, command line, environment) of each process still there."""
+    details = []
+    for pid in pids:
+        try:
+            cmdline = pathlib.Path(f"/proc/{pid}/cmdline").read_bytes().replace(b"\0", b" ")
+            environ = pathlib.Path(f"/proc/{pid}/environ").read_bytes().replace(b"\0", b" ")
+            status = pathlib.Path(f"/proc/{pid}/status").read_text()
+        except OSError:
+            continue
+        uid = int(next(l for l in status.splitlines() if l.startswith("Uid:")).split()[2])
+        details.append((pid, uid, cmdline.decode(errors="replace"),
+                        environ.decode(errors="replace")))
+    return details
+
+
+def main() -> int:
+    p = argparse.ArgumentParser()
+    p.add_argument("--deb-dir", required=True)
+    ours, rest = p.parse_known_args()
+    if os.geteuid() != 0:
+        print("SKIP: installing a package needs root", flush=True)
+        return 77
+    cfg = harness.Config.from_argv(rest)
+    debs = sorted(pathlib.Path(ours.deb_dir).glob("kiosk_*_amd64.deb"))
+
+    # One package test on this machine at a time, whichever build directory it runs from.
+    lock = open("/tmp/kiosk-package-install.lock", "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+
+    with harness.Session(cfg, "package-install") as s:
+        r = s.results
+        runtime = pathlib.Path("/run/user/kiosk-test")
+        proc = None
+
+        def purge():
+            if installed():
+                sh(*APT, "purge", "kiosk")
+            with contextlib.suppress(OSError):
+                subprocess.run(["rm", "-rf", str(runtime)], check=False)
+        s.cleanups.append(purge)
+
+        with r.section("install"):
+            r.require("one package to install", len(debs) == 1, str(debs))
+            if installed():  # left over by an interrupted run
+                sh(*APT, "purge", "kiosk", check=True)
+            done = sh(*APT, "install", str(debs[0].resolve()), check=True)
+            r.require("apt-get install ./kiosk_*.deb", installed(), done.stdout[-500:])
+            user = pwd.getpwnam("kiosk")
+            r.check("user kiosk is a system user", user.pw_uid < 1000, str(user))
+            r.equal("its home", user.pw_dir, "/var/lib/kiosk")
+            home = os.stat("/var/lib/kiosk")
+            r.equal("its home belongs to it", (home.st_uid, home.st_gid),
+                    (user.pw_uid, user.pw_gid))
+            ini = os.stat("/etc/kiosk/kiosk.ini")
+            r.equal("kiosk.ini: root's, readable by group kiosk only",
+                    (ini.st_uid, grp.getgrgid(ini.st_gid).gr_name, oct(ini.st_mode & 0o777)),
+                    (0, "kiosk", "0o640"))
+
+        with r.section("kiosk-check as the README says"):
+            check = sh("kiosk-check")
+            print(check.stdout, flush=True)
+            r.equal("kiosk-check passes on the installed deployment", check.returncode, 0)
+            r.check("its checks ran as user kiosk", "checks run as user kiosk" in check.stdout)
+            r.check("it read /etc/kiosk/kiosk.ini",
+                    "settings file /usr/lib/kiosk/kiosk.ini (/etc/kiosk/kiosk.ini)" in
+                    check.stdout, check.stdout[:300])
+            r.equal("nothing on its stderr", check.stderr, "")
+
+        with r.section("the session's X server options"):
+            # The session's own X server (Xorg), with the dummy driver in place of a screen.
+            settings = unit_settings()
+            options = session_server_options(settings)
+            conf = s.work / "xorg-dummy.conf"
+            conf.write_text(harness.XORG_DUMMY_CONF)
+            display = harness._start_x_server(s, "xorg", lambda n: [
+                "Xorg", f":{n}", "-config", str(conf), "-noreset",
+                "-logfile", str(s.work / f"xorg-{n}.log"), *options])
+            print(f"    Xorg runs with the session's options {' '.join(options)}", flush=True)
+            xset = display.run("xset", "q")
+            r.check("no screen saver (timeout 0)", "timeout:  0 " in xset, xset)
+            if "does not have the DPMS Extension" in xset:
+                print("    note: this X driver has no power management; -dpms is not visible "
+                      "here", flush=True)
+            else:
+                r.check("no display power management", "DPMS is Disabled" in xset, xset)
+
+        with r.section("the packaged kiosk as user kiosk"):
+            user = pwd.getpwnam("kiosk")
+            runtime.mkdir(mode=0o700, exist_ok=True)
+            os.chown(runtime, user.pw_uid, user.pw_gid)
+            # The environment systemd gives the service: its Environment= lines, the user's
+            # own variables, and what pam_systemd sets.
+            env = {"HOME": user.pw_dir, "USER": "kiosk", "LOGNAME": "kiosk",
+                   "SHELL": user.pw_shell, "PATH": "/usr/local/bin:/usr/bin:/bin",
+                   "XDG_RUNTIME_DIR": str(runtime), "DISPLAY": display.name}
+            for assignment in settings.get("Environment", []):
+                key, value = assignment.split("=", 1)
+                env[key] = value
+            client = settings["ExecStart"][0].split(" -- ", 1)[0].split()[1]
+            r.equal("the session's client", client, "/usr/lib/kiosk/kiosk-session")
+            stderr_path = s.artifacts / "kiosk.stderr.txt"
+            err = open(stderr_path, "wb")
+            command = ["runuser", "-u", "kiosk", "--", "env", "-i",
+                       *(f"{k}={v}" for k, v in env.items()), client]
+            print(f"    $ {shlex.join(command)}", flush=True)
+            proc = subprocess.Popen(command, cwd=user.pw_dir, stdin=subprocess.DEVNULL,
+                                    stdout=err, stderr=err, start_new_session=True,
+                                    preexec_fn=harness._die_with_parent)
+            err.close()
+            s.cleanups.append(lambda: harness._kill_group(proc))
+
+            def ready():
+                order = display.windows_in_stacking_order()
+                return proc.poll() is not None or (
+                    bool(order) and order[-1] == "Form1" and
+                    {"Form2", "Form3", "Form6"} <= set(order))
+            harness.wait_until(ready, 90, 0.2)
+            harness.wait_until(lambda: display.focused_window_name() == "Form1", 5)
+            stderr_text = lambda: stderr_path.read_text(errors="replace")  # noqa: E731
+            r.require("the kiosk starts and shows the main menu",
+                      proc.poll() is None and display.front_window_name() == "Form1",
+                      f"status {proc.poll()}, windows {display.windows_in_stacking_order()}, "
+                      f"stderr:\n{stderr_text()[-1500:]}")
+
+            display.touch(*MENU_INTRODUCTION)
+            r.require("Form6 comes in front", harness.wait_until(
+                lambda: display.front_window_name() == "Form6", 15),
+                str(display.windows_in_stacking_order()))
+
+            def introduction_drawn():
+                page = display.region(display.screenshot("introduction"), *PAGE_AREA)
+                red = harness.fraction(page, harness.near(HEADING_RED, 40))
+                return page if red > 0.001 else None
+            page = harness.wait_until(introduction_drawn, 30, 1.0)
+            r.check("the introduction page is on screen (its red title)", page is not None)
+            r.check("not the engine's error page",
+                    page is not None and not harness.looks_like_error_page(page))
+
+            tree = harness.process_tree(proc.pid)
+            details = process_details(tree)
+            print("    processes:\n" + "\n".join(
+                f"      {pid} uid {uid}: {cmd[:160]}" for pid, uid, cmd, _ in details), flush=True)
+            kiosk_uid = pwd.getpwnam("kiosk").pw_uid
+            r.check("the kiosk and its engine run as user kiosk", all(
+                uid == kiosk_uid for pid, uid, cmd, _ in details if pid != proc.pid),
+                str([(pid, uid) for pid, uid, _, _ in details]))
+            engine = [d for d in details if "WebProcess" in d[2] or "QtWebEngineProcess" in d[2]]
+            r.check("the engine's processes are there", bool(engine))
+            switched_off = [(pid, cmd[:200]) for pid, _, cmd, environ in details
+                            if any(flag in cmd or flag in environ for flag in SANDBOX_OFF)]
+            r.equal("no sandbox-off switch in any command line or environment", switched_off, [])
+            if any("WebKitWebProcess" in d[2] for d in details):
+                r.check("WebKit's web processes run inside bubblewrap",
+                        any(os.path.basename(d[2].split(" ", 1)[0]) == "bwrap" for d in details),
+                        "no bwrap process")
+            r.check("nothing on stderr says error", "kiosk: error" not in stderr_text(),
+                    stderr_text()[-800:])
+            harness._kill_group(proc)
+
+        with r.section("purge"):
+            # On a kiosk PC prerm stops the service; here the kiosk was started by hand.
+            if proc is not None:
+                harness._kill_group(proc)
+            # Enabled as the README says (with no systemd running, only the link is made).
+            sh("systemctl", "enable", "kiosk")
+            wants = pathlib.Path("/etc/systemd/system/multi-user.target.wants/kiosk.service")
+            r.check("systemctl enable links the unit", wants.is_symlink())
+            sh(*APT, "purge", "kiosk", check=True)
+            r.check("the unit's link is gone", not wants.is_symlink())
+            r.check("package gone", not installed())
+            r.check("user kiosk removed", all(u.pw_name != "kiosk" for u in pwd.getpwall()))
+            r.check("group kiosk removed", all(g.gr_name != "kiosk" for g in grp.getgrall()))
+            for path in ("/var/lib/kiosk", "/etc/kiosk", "/usr/lib/kiosk", str(UNIT),
+                         "/usr/share/kiosk"):
+                r.check(f"{path} removed", not os.path.lexists(path))
+        return r.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,168 @@
+// What a deployment must hold besides its settings, and the refusal to run as root.
+#include "DeploymentCheck.h"
+#include "NotRoot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+bool Touch(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+}
+
+constexpr QFile::Permissions Open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                    QFile::ExeOther;
+
+} // namespace
+
+class DeploymentCheckTest : public QObject {
+    Q_OBJECT
+private slots:
+    void fileProblem_data();
+    void fileProblem();
+    void startupFilesStopAtAnUnusableDirectory_data();
+    void startupFilesStopAtAnUnusableDirectory();
+    void everyPageIsChecked();
+    void rootRefused_data();
+    void rootRefused();
+};
+
+void DeploymentCheckTest::fileProblem_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected"); // "" when usable
+
+    QTest::newRow("present") << "snap1.BMP"
+                             << "";
+    QTest::newRow("chinese name present") << "单位简介.htm"
+                                          << "";
+    QTest::newRow("missing") << "blank.html"
+                             << "missing";
+    QTest::newRow("other case only")
+        << "snap1r.BMP"
+        << "missing (there is snap1r.bmp: file names are case-sensitive)";
+    QTest::newRow("a directory") << "jzm1.htm"
+                                 << "is a directory, not a file";
+    QTest::newRow("unreadable") << "jzm2.htm"
+                                << "no permission to read it (as user ";
+}
+
+void DeploymentCheckTest::fileProblem() {
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), Open));
+    QVERIFY(Touch(dir.filePath(QStringLiteral("snap1.BMP"))));
+    QVERIFY(Touch(dir.filePath(QStringLiteral("单位简介.htm"))));
+    QVERIFY(Touch(dir.filePath(QStringLiteral("snap1r.bmp"))));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("jzm1.htm")));
+    QVERIFY(Touch(dir.filePath(QStringLiteral("jzm2.htm"))));
+    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("jzm2.htm")), QFile::WriteOwner));
+
+    std::optional<QString> problem;
+    {
+        const NotRoot asNobody;
+        problem = FileProblem(dir.path(), name);
+    }
+    if (expected.isEmpty())
+        QVERIFY2(!problem, problem ? qPrintable(*problem) : "");
+    else
+        QVERIFY2(problem && problem->startsWith(expected), problem ? qPrintable(*problem) : "none");
+}
+
+void DeploymentCheckTest::startupFilesStopAtAnUnusableDirectory_data() {
+    QTest::addColumn<QString>("content"); // how ContentDir is made, inside a temporary folder
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("usable") << "directory"
+                            << "";
+    QTest::newRow("missing") << "nothing"
+                             << "does not exist";
+    QTest::newRow("a file") << "file"
+                            << "is not a directory";
+    QTest::newRow("unreadable") << "locked"
+                                << "no permission to read it (as user ";
+}
+
+void DeploymentCheckTest::startupFilesStopAtAnUnusableDirectory() {
+    QFETCH(QString, content);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), Open));
+    KioskSettings settings;
+    settings.ContentDir = dir.filePath(QStringLiteral("content"));
+    if (content == QLatin1String("file")) {
+        QVERIFY(Touch(settings.ContentDir));
+    } else if (content != QLatin1String("nothing")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("content")));
+        for (const char* name : {"blank.html", "snap1.BMP", "snap1r.BMP"})
+            QVERIFY(Touch(settings.LocalPage(QLatin1String(name))));
+        if (content == QLatin1String("locked"))
+            QVERIFY(QFile::setPermissions(settings.ContentDir,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    QList<DeploymentFinding> findings;
+    {
+        const NotRoot asNobody;
+        findings = CheckStartupFiles(settings);
+    }
+    if (expected.isEmpty()) {
+        QCOMPARE(findings.size(), 4);
+        for (const DeploymentFinding& f : findings)
+            QVERIFY2(f.Passed(), qPrintable(f.what + QLatin1String(": ") + f.problem));
+        return;
+    }
+    // The files inside are not looked at: the directory's own problem is the one to fix.
+    QCOMPARE(findings.size(), 1);
+    QCOMPARE(findings[0].key, QStringLiteral("ContentDir"));
+    QVERIFY(findings[0].what.contains(settings.ContentDir));
+    QVERIFY2(findings[0].problem.startsWith(expected), qPrintable(findings[0].problem));
+}
+
+void DeploymentCheckTest::everyPageIsChecked() {
+    QTemporaryDir dir;
+    KioskSettings settings;
+    settings.ContentDir = dir.path();
+    for (const QString& name : LocalPageFiles())
+        QVERIFY(Touch(settings.LocalPage(name)));
+    QVERIFY(QFile::remove(settings.LocalPage(QStringLiteral("jzm6.htm"))));
+
+    const QList<DeploymentFinding> findings = CheckLocalPages(settings);
+    QCOMPARE(findings.size(), 29);
+    QStringList failed;
+    for (const DeploymentFinding& f : findings)
+        if (!f.Passed())
+            failed << f.what;
+    QCOMPARE(failed, QStringList{QStringLiteral("page ") + settings.LocalPage("jzm6.htm")});
+}
+
+void DeploymentCheckTest::rootRefused_data() {
+    QTest::addColumn<bool>("root");
+    QTest::addColumn<QByteArray>("allowRoot");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("user") << false << QByteArray() << false;
+    QTest::newRow("root") << true << QByteArray() << true;
+    QTest::newRow("root allowed") << true << QByteArray("1") << false;
+    QTest::newRow("root, other value") << true << QByteArray("yes") << true;
+    QTest::newRow("root, zero") << true << QByteArray("0") << true;
+}
+
+void DeploymentCheckTest::rootRefused() {
+    QFETCH(bool, root);
+    QFETCH(QByteArray, allowRoot);
+    QFETCH(bool, refused);
+    const auto refusal = RootRefusal(root, allowRoot);
+    QCOMPARE(bool(refusal), refused);
+    if (refusal) {
+        // One line, on its own: it is about the user, not about a setting.
+        QCOMPARE(refusal->Text(), refusal->message);
+        QVERIFY(refusal->message.contains(QStringLiteral("KIOSK_ALLOW_ROOT=1")));
+    }
+}
+
+QTEST_APPLESS_MAIN(DeploymentCheckTest)
+#include "test_deployment_check.moc"

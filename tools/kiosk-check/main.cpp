@@ -1,0 +1,306 @@
+// kiosk-check: runs every check the kiosk makes at start, without a display, and the checks of
+// what the kiosk needs later: each local page, the banner, a CJK font for its texts, each portal
+// address against the web window's allow-list. One line per check.
+
+#include "DeploymentCheck.h"
+#include "KioskSettings.h"
+#include "KioskTexts.h"
+#include "LinkPolicy.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRawFont>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+enum ExitStatus { AllPassed = 0, LaterCheckFailed = 1, StartWouldFail = 2, BadUsage = 3 };
+
+void PrintUsage(std::FILE* to) {
+    std::fputs(
+        "Usage: kiosk-check [--user NAME] [--kiosk-dir DIR] [SETTINGS]\n"
+        "\n"
+        "Checks a kiosk deployment without a display and prints one line per check, \"ok\" or\n"
+        "\"FAIL\" and what was checked:\n"
+        "  - everything the kiosk checks at start: the settings file and every setting, the\n"
+        "    content directory (ContentDir), its blank page and glyph bitmaps;\n"
+        "  - each local page the windows open (main menu and both catalogues);\n"
+        "  - the banner beside the kiosk;\n"
+        "  - that an installed CJK font covers every character of the kiosk's texts;\n"
+        "  - that the web engine's sandbox (bubblewrap) can start;\n"
+        "  - each portal address against the web window's allow-list.\n"
+        "\n"
+        "SETTINGS is the settings file; without it, the one the kiosk reads: $KIOSK_SETTINGS,\n"
+        "else kiosk.ini in the kiosk's directory (installed: /etc/kiosk/kiosk.ini).\n"
+        "  --kiosk-dir DIR  the kiosk's directory (default: ../lib/kiosk from this program)\n"
+        "  --user NAME      run as root, the checks run as this user, as the kiosk would\n"
+        "                   (default: kiosk; as root when there is no such user)\n"
+        "\n"
+        "Exit status: 0 every check passed; 1 a check failed that does not stop the kiosk's\n"
+        "start (a page, the banner, the font, the sandbox); 2 the kiosk would refuse to\n"
+        "start; 3 bad arguments or the user cannot be taken.\n",
+        to);
+}
+
+class Report {
+public:
+    void Line(bool passed, const QString& text, bool stopsStart) {
+        std::printf("%s %s\n", passed ? "ok  " : "FAIL", text.toUtf8().constData());
+        ++checks_;
+        if (!passed) {
+            ++failed_;
+            status_ = std::max(status_, stopsStart ? StartWouldFail : LaterCheckFailed);
+        }
+    }
+    void Finding(const DeploymentFinding& f, bool stopsStart) {
+        // A failure reads as the kiosk's own message would, naming the setting.
+        Line(f.Passed(),
+             f.Passed() ? f.what
+                        : SettingsError{f.key, f.what + QLatin1String(": ") + f.problem}.Text(),
+             stopsStart);
+    }
+    void Note(const QString& text) { std::printf("     %s\n", text.toUtf8().constData()); }
+    int Finish() const {
+        std::printf("kiosk-check: %d checks, %d failed%s\n", checks_, failed_,
+                    status_ == StartWouldFail ? "; the kiosk would not start" : "");
+        return status_;
+    }
+
+private:
+    int checks_ = 0;
+    int failed_ = 0;
+    ExitStatus status_ = AllPassed;
+};
+
+// As root, becomes `name` for good: what the kiosk's own user can read is what counts, and root
+// reads everything. Returns the text of the line to print, or nothing when `name` cannot be
+// taken.
+std::optional<QString> TakeUser(const QString& name) {
+    if (geteuid() != 0) {
+        const passwd* self = getpwuid(geteuid());
+        const QString who =
+            self ? QString::fromLocal8Bit(self->pw_name) : QString::number(geteuid());
+        return QStringLiteral("checks run as user %1 (run as root to check as user %2)")
+            .arg(who, name);
+    }
+    const QByteArray native = name.toLocal8Bit();
+    const passwd* entry = getpwnam(native.constData());
+    if (!entry)
+        return QStringLiteral("checks run as root: there is no user %1 (root reads every file)")
+            .arg(name);
+    const uid_t uid = entry->pw_uid;
+    const gid_t gid = entry->pw_gid;
+    const QByteArray home = entry->pw_dir;
+    if (initgroups(native.constData(), gid) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+        return std::nullopt;
+    // Font caches and the like belong to that user's home, not root's.
+    qputenv("HOME", home);
+    qunsetenv("XDG_CACHE_HOME");
+    qunsetenv("XDG_RUNTIME_DIR");
+    return QStringLiteral("checks run as user %1, as the kiosk runs").arg(name);
+}
+
+// The installed CJK font that covers the most of the kiosk's characters, and what it lacks.
+void CheckFont(Report& report) {
+    const QString texts = QString::fromUtf8(KioskTextCharacters);
+    QList<char32_t> characters;
+    for (const char32_t c : texts.toUcs4())
+        characters << c;
+    QString best;
+    QString bestMissing = texts;
+    // Simplified Chinese faces first: where several cover everything, name the one for it.
+    QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    std::stable_partition(families.begin(), families.end(), [](const QString& family) {
+        return family.endsWith(QLatin1String(" SC"));
+    });
+    for (const QString& family : families) {
+        const QRawFont raw = QRawFont::fromFont(QFont(family), QFontDatabase::SimplifiedChinese);
+        if (!raw.isValid())
+            continue;
+        QString missing;
+        for (const char32_t c : characters) {
+            if (!raw.supportsCharacter(c))
+                missing += QString::fromUcs4(&c, 1);
+        }
+        if (best.isEmpty() || missing.size() < bestMissing.size()) {
+            best = family;
+            bestMissing = missing;
+        }
+        if (missing.isEmpty())
+            break;
+    }
+    if (best.isEmpty()) {
+        report.Line(false,
+                    QStringLiteral("CJK font: none installed; the kiosk's %1 Chinese characters "
+                                   "would show as boxes (install fonts-noto-cjk)")
+                        .arg(characters.size()),
+                    false);
+        return;
+    }
+    if (bestMissing.isEmpty()) {
+        report.Line(true,
+                    QStringLiteral("CJK font %1 covers all %2 characters of the kiosk's texts")
+                        .arg(best)
+                        .arg(characters.size()),
+                    false);
+        return;
+    }
+    report.Line(false,
+                QStringLiteral("CJK font %1 lacks %2 of the kiosk's %3 characters: %4")
+                    .arg(best)
+                    .arg(bestMissing.size())
+                    .arg(characters.size())
+                    .arg(bestMissing.left(20)),
+                false);
+}
+
+// The web engine runs each page's process inside bubblewrap, which needs user namespaces that
+// an unprivileged user may create. Where the kernel forbids them, no page loads.
+void CheckEngineSandbox(Report& report) {
+    QProcess bwrap;
+    bwrap.setProcessChannelMode(QProcess::MergedChannels);
+    bwrap.start(QStringLiteral("bwrap"),
+                {QStringLiteral("--unshare-all"), QStringLiteral("--die-with-parent"),
+                 QStringLiteral("--ro-bind"), QStringLiteral("/"), QStringLiteral("/"),
+                 QStringLiteral("true")});
+    if (!bwrap.waitForStarted(10000)) {
+        report.Line(false,
+                    QStringLiteral("web engine sandbox: bubblewrap (bwrap) cannot be run: %1")
+                        .arg(bwrap.errorString()),
+                    false);
+        return;
+    }
+    const bool ended = bwrap.waitForFinished(10000);
+    const QString said = QString::fromLocal8Bit(bwrap.readAll()).trimmed().section('\n', 0, 0);
+    if (ended && bwrap.exitStatus() == QProcess::NormalExit && bwrap.exitCode() == 0) {
+        report.Line(true, QStringLiteral("web engine sandbox: bubblewrap starts one"), false);
+        return;
+    }
+    if (!ended)
+        bwrap.kill();
+    report.Line(false,
+                QStringLiteral("web engine sandbox: bubblewrap cannot start one (%1): no page "
+                               "would load; the kernel must let users create namespaces")
+                    .arg(said.isEmpty() ? QStringLiteral("no answer") : said),
+                false);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QString user = QStringLiteral("kiosk");
+    QString kioskDir;
+    QString settingsPath;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            PrintUsage(stdout);
+            return AllPassed;
+        }
+        if ((argument == QLatin1String("--user") || argument == QLatin1String("--kiosk-dir")) &&
+            i + 1 < argc) {
+            (argument == QLatin1String("--user") ? user : kioskDir) =
+                QString::fromLocal8Bit(argv[++i]);
+            continue;
+        }
+        if (argument.startsWith(QLatin1Char('-')) || !settingsPath.isEmpty()) {
+            PrintUsage(stderr);
+            return BadUsage;
+        }
+        settingsPath = argument;
+    }
+
+    // Before anything reads a file: a failed switch must not leave half of the checks as root.
+    const std::optional<QString> asUser = TakeUser(user);
+    if (!asUser) {
+        std::fprintf(stderr, "kiosk-check: cannot become user %s\n", user.toLocal8Bit().data());
+        return BadUsage;
+    }
+
+    // Fonts are read through the offscreen platform: no display is needed.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt wants a runtime directory of this user's; from sudo or su there is none.
+    QTemporaryDir runtimeDir;
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") && runtimeDir.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+
+    if (kioskDir.isEmpty())
+        kioskDir = QDir(QCoreApplication::applicationDirPath())
+                       .absoluteFilePath(QStringLiteral("../lib/kiosk"));
+    kioskDir = QDir(kioskDir).absolutePath();
+    if (settingsPath.isEmpty())
+        settingsPath = SettingsFilePath(kioskDir);
+    settingsPath = QFileInfo(settingsPath).absoluteFilePath();
+
+    Report report;
+    report.Note(*asUser);
+
+    // What the kiosk checks before its first window.
+    const SettingsResult loaded = LoadKioskSettings(settingsPath);
+    const auto* settings = std::get_if<KioskSettings>(&loaded);
+    const QString realPath = QFileInfo(settingsPath).canonicalFilePath();
+    const QString shownPath = realPath.isEmpty() || realPath == settingsPath
+                                  ? settingsPath
+                                  : QStringLiteral("%1 (%2)").arg(settingsPath, realPath);
+    if (settings)
+        report.Line(true, QStringLiteral("settings file %1 and its values").arg(shownPath), true);
+    else
+        report.Line(false, std::get<SettingsError>(loaded).Text(), true);
+    bool contentUsable = false;
+    if (settings) {
+        const QList<DeploymentFinding> startup = CheckStartupFiles(*settings);
+        for (const DeploymentFinding& f : startup)
+            report.Finding(f, true);
+        contentUsable = startup.first().Passed();
+    }
+
+    // What it needs once running.
+    if (contentUsable) {
+        for (const DeploymentFinding& f : CheckLocalPages(*settings))
+            report.Finding(f, false);
+    }
+    const QString banner = QStringLiteral("循环播放.swf");
+    const auto bannerProblem = FileProblem(kioskDir, banner);
+    report.Line(!bannerProblem,
+                QStringLiteral("banner %1").arg(QDir(kioskDir).filePath(banner)) +
+                    (bannerProblem ? QLatin1String(": ") + *bannerProblem : QString()),
+                false);
+    CheckFont(report);
+    CheckEngineSandbox(report);
+    if (settings) {
+        const LinkPolicy policy(*settings);
+        for (auto [key, address] : std::initializer_list<std::pair<const char*, QString>>{
+                 {"CityPortalUrl", settings->CityPortalUrl},
+                 {"DistrictPortalUrl", settings->DistrictPortalUrl},
+                 {"NewsPortalUrl", settings->NewsPortalUrl},
+                 {"PortalServerUrl", settings->PortalServerUrl},
+             }) {
+            const bool allowed = policy.AllowsNavigation(address);
+            report.Line(
+                allowed,
+                QStringLiteral("%1 %2 %3 the web window's allow-list")
+                    .arg(QLatin1String(key), address,
+                         allowed ? QStringLiteral("passes") : QStringLiteral("is refused by")),
+                true);
+        }
+    } else {
+        report.Note(QStringLiteral("content, pages and portal addresses are checked once the "
+                                   "settings load"));
+    }
+    return report.Finish();
+}
