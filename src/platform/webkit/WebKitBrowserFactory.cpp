@@ -33,9 +33,10 @@ void ClearDebuggingSwitches() {
         qunsetenv(name);
 }
 
-// Memory and painting: the engine renders without compositing (each web process paints into
-// shared memory that the view copies). With no GPU, compositing gains nothing and costs about
-// half of a web process's memory (measured: 160 -> 79 MiB for one page).
+// Memory and painting: the engine renders without compositing (the web process paints into
+// shared memory that the view copies). Measured with the kiosk's four views on one web process,
+// on a machine with no GPU: compositing took the web process from about 70 to 215 MiB and made a
+// catalogue page slower to show (touch to painted, median 124 -> 242 ms, p95 244 -> 584 ms).
 constexpr WebKitHardwareAccelerationPolicy Acceleration = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 
 WebKitSettings* KioskEngineSettings(const KioskSettings& kiosk) {
@@ -85,6 +86,15 @@ void CancelDownload(WebKitWebContext*, WebKitDownload* download, gpointer) {
 
 bool StartWebKitPlatform() {
     ClearDebuggingSwitches();
+    // Nothing of GTK's draws with OpenGL here (the views are painted without compositing), yet
+    // GDK would set up OpenGL to choose its visuals: measured 300 ms of gtk_init with software
+    // OpenGL.
+    qputenv("GDK_GL", "disable");
+    // With no accessibility bus to talk to (a kiosk session has none), GTK's bridge is work for
+    // nobody: measured 90 ms of gtk_init.
+    if (!qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS") &&
+        !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("NO_AT_BRIDGE", "1");
     // Qt draws on X11; GTK must use the same display, whatever else the session offers.
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr))
