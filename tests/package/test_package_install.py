@@ -1,7 +1,8 @@
 """The Debian package on this machine, as an office's IT person uses it: installed with apt, the
-settings checked with kiosk-check, the packaged session's client started as user kiosk on an X
-server started with the session's own server options (Xorg with the dummy driver: a
-container has no virtual terminal and no screen), the introduction page seen on screen with the engine's sandbox on, then purged.
+settings checked with kiosk-check, the session started with the unit's own command line as user
+kiosk (startx, an X server without root, the packaged client; the dummy video driver and no
+virtual terminal, which a container lacks), the introduction page seen on screen with the
+engine's sandbox on, the session ended with the kiosk, then enabled and purged.
 
 Root only (it installs a package and creates a user); exits 77 (skipped) otherwise.
 
