@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -170,9 +171,10 @@ KeyRate MeasureKeyRate(KioskSettings const& settings, DesktopServices& desktop, 
     RunJs(view, QStringLiteral("window.__keys=0;window.scrollTo(0,0);"
                                "addEventListener('keydown',e=>{if(e.key==='PageDown')"
                                "window.__keys++;},true);0"));
-    Form3->SpeedButton3MouseDown();
+    // A real press: the repeat runs only while the button is held.
+    QTest::mousePress(Form3->SpeedButton3, Qt::LeftButton);
     Pump(holdMs);
-    Form3->SpeedButton3MouseUp();
+    QTest::mouseRelease(Form3->SpeedButton3, Qt::LeftButton);
     Pump(300);
     KeyRate r;
     r.keys = int(RunJs(view, QStringLiteral("window.__keys")));

@@ -1,15 +1,22 @@
 #include "WindowSet.h"
 
+#include "BannerAddress.h"
+#include "BrowserControl.h"
 #include "DepartmentCatalogue.h"
 #include "ExitKeypad.h"
+#include "HandlerBoundary.h"
+#include "IdleReset.h"
 #include "InformationWindow.h"
+#include "KioskSettings.h"
 #include "MainMenuWindow.h"
+#include "OperatorLog.h"
 #include "OperatorNotice.h"
 #include "ProcedureCatalogue.h"
 #include "ProcedureWindow.h"
 #include "RestDayNotice.h"
 #include "WebWindow.h"
 
+#include <QApplication>
 #include <QFont>
 
 #include <exception>
@@ -36,7 +43,13 @@ template <typename Form> void Destroy(Form*& reference) {
     reference = nullptr;
 }
 
+IdleReset* idleReset = nullptr;
+
 } // namespace
+
+IdleReset* WindowSetIdleReset() {
+    return idleReset;
+}
 
 bool CreateWindowSet(Platform& platform) {
     try {
@@ -45,7 +58,7 @@ bool CreateWindowSet(Platform& platform) {
         Create(Form26, platform);
         // The keypad's exit codes put back the size that the main menu keeps; neither window
         // knows the other.
-        Form26->SavedDisplaySize = [] { return QSize(Form1->SavedWidth, Form1->SavedHeight); };
+        Form26->SavedDisplayMode = [] { return Form1->SavedMode; };
         Create(Form27, platform);
         Create(Form5, platform);
         Create(Form9, platform);
@@ -56,6 +69,50 @@ bool CreateWindowSet(Platform& platform) {
         platform.desktop.ShowExceptionBox(MessageOf(e));
         return false;
     }
+    if (platform.settings.IdleResetSeconds > 0)
+        idleReset = new IdleReset(platform.desktop,
+                                  std::chrono::seconds(platform.settings.IdleResetSeconds),
+                                  [&platform] { return ResetForNextVisitor(platform); });
+    return true;
+}
+
+void EndAsFromTheExitButton(Platform& platform) {
+    RunHandler(platform.desktop, [&platform] {
+        if (Form1)
+            Form1->SpeedButton9Click();
+        else
+            platform.desktop.Terminate();
+    });
+}
+
+bool ResetForNextVisitor(Platform& platform) {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+        box->close();
+        return false;
+    }
+    for (KioskForm* form :
+         std::initializer_list<KioskForm*>{Form2, Form3, Form6, Form4, Form5, Form26, Form27}) {
+        if (form)
+            form->Hide();
+    }
+    if (Form26) {
+        Form26->EnteredCode.clear();
+        Form26->Label1->clear();
+    }
+    platform.browsers.ClearBrowsingData();
+    // Every control comes back empty: each loads what it shows when the next visitor comes.
+    for (ContentWindow* window : std::initializer_list<ContentWindow*>{Form2, Form3, Form6}) {
+        if (!window)
+            continue;
+        window->NavigateTarget = platform.settings.BlankPage();
+        window->CppWebBrowser1->Navigate(window->NavigateTarget);
+    }
+    // The main menu, never hidden, is in front again (below the rest-day notice if it is up).
+    if (Form1)
+        Form1->CppWebBrowser1->Navigate(BannerAddress(platform.desktop.ModuleFileName()));
+    WriteOperatorLog(QStringLiteral("no touch for %1 s: back to the main menu, browsing data "
+                                    "cleared")
+                         .arg(platform.settings.IdleResetSeconds));
     return true;
 }
 
@@ -65,6 +122,8 @@ void ShowMainWindow() {
 }
 
 void DestroyWindowSet() {
+    delete idleReset;
+    idleReset = nullptr;
     Destroy(Form6);
     Destroy(Form3);
     Destroy(Form2);

@@ -1,4 +1,5 @@
 #include "DeploymentCheck.h"
+#include "ExitSignals.h"
 #include "KioskApplication.h"
 #include "KioskDialogs.h"
 #include "KioskSettings.h"
@@ -38,10 +39,13 @@ int main(int argc, char** argv) {
     Platform platform{desktop, browsers, settings};
     app.SetExceptionBox(&desktop);
 
+    // From here on a signal ends the kiosk as its exit button does, display mode put back.
+    const ExitSignals exitSignals([&platform] { EndAsFromTheExitButton(platform); });
     if (!CreateWindowSet(platform))
         return 0;
     ShowMainWindow();
     app.exec();
     DestroyWindowSet();
+    FlushOperatorLog();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "ClickFilter.h"
 #include "ContentWindow.h"
+#include "HandlerBoundary.h"
 #include "KioskSettings.h"
 #include "ProcedureWindow.h"
 #include "SpeedButton.h"
@@ -16,15 +17,15 @@ CatalogueWindow::CatalogueWindow(Platform& platform, const QString& name,
 }
 
 void CatalogueWindow::BuildCatalogue(SpeedButton* returnButton, QWidget* returnPicture) {
-    connect(returnButton, &SpeedButton::Click, this, &CatalogueWindow::SpeedButton1Click);
+    ConnectHandler(returnButton, &SpeedButton::Click, this, &CatalogueWindow::SpeedButton1Click);
     // A picture has no click signal of its own.
-    ConnectClick(returnPicture, [this] { Image1Click(); });
+    ConnectClick(returnPicture, platform_.desktop, [this] { Image1Click(); });
     for (const Entry& entry : Entries) {
         auto* button = findChild<SpeedButton*>(QLatin1String(entry.button));
         if (!button)
             throw KioskError(objectName() + QStringLiteral(": no entry button ") +
                              QLatin1String(entry.button));
-        connect(button, &SpeedButton::Click, this, [this, &entry] { EntryClick(entry); });
+        ConnectHandler(button, &SpeedButton::Click, this, [this, &entry] { EntryClick(entry); });
     }
 }
 

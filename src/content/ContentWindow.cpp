@@ -1,6 +1,7 @@
 #include "ContentWindow.h"
 
 #include "BrowserControl.h"
+#include "HandlerBoundary.h"
 #include "KeyRepeat.h"
 #include "KioskSettings.h"
 #include "SpeedButton.h"
@@ -45,24 +46,30 @@ ContentWindow::ContentWindow(Platform& platform, const QString& name, QString& n
     : KioskForm(platform, name, Placement::Maximized, QSize(1024, 768), Visibility::Shown),
       Timer1(NewTimer(this, TouchedGlyphMs)), Timer2(NewTimer(this, KeyRepeat::RepeatDelayMs)),
       Timer3(NewTimer(this, KeyRepeat::RepeatDelayMs)),
-      NavigateTarget(navigateTarget), pageUp_{Timer2, VirtualKey::PageUp, QElapsedTimer(), 0},
-      pageDown_{Timer3, VirtualKey::PageDown, QElapsedTimer(), 0} {}
+      NavigateTarget(navigateTarget), pageUp_{Timer2, VirtualKey::PageUp, nullptr, QElapsedTimer(),
+                                              0},
+      pageDown_{Timer3, VirtualKey::PageDown, nullptr, QElapsedTimer(), 0} {}
 
 void ContentWindow::BuildContentWindow(QWidget* browserSite, const SidePanel& panel) {
     CppWebBrowser1 = platform_.browsers.Create(browserSite);
     ApplyLayoutGlyphs(this);
     autoScroll_ = panel.autoScroll;
-    connect(panel.home, &SpeedButton::Click, this, &ContentWindow::SpeedButton1Click);
-    connect(panel.pageUp, &SpeedButton::MouseDown, this, &ContentWindow::SpeedButton2MouseDown);
-    connect(panel.pageUp, &SpeedButton::MouseUp, this, &ContentWindow::SpeedButton2MouseUp);
-    connect(panel.pageDown, &SpeedButton::MouseDown, this, &ContentWindow::SpeedButton3MouseDown);
-    connect(panel.pageDown, &SpeedButton::MouseUp, this, &ContentWindow::SpeedButton3MouseUp);
-    connect(panel.lineUp, &SpeedButton::Click, this, &ContentWindow::SpeedButton4Click);
-    connect(panel.lineDown, &SpeedButton::Click, this, &ContentWindow::SpeedButton5Click);
-    connect(panel.autoScroll, &SpeedButton::Click, this, &ContentWindow::SpeedButton8Click);
-    connect(Timer1, &QTimer::timeout, this, &ContentWindow::Timer1Timer);
-    connect(Timer2, &QTimer::timeout, this, &ContentWindow::Timer2Timer);
-    connect(Timer3, &QTimer::timeout, this, &ContentWindow::Timer3Timer);
+    pageUp_.button = panel.pageUp;
+    pageDown_.button = panel.pageDown;
+    ConnectHandler(panel.home, &SpeedButton::Click, this, &ContentWindow::SpeedButton1Click);
+    ConnectHandler(panel.pageUp, &SpeedButton::MouseDown, this,
+                   &ContentWindow::SpeedButton2MouseDown);
+    ConnectHandler(panel.pageUp, &SpeedButton::MouseUp, this, &ContentWindow::SpeedButton2MouseUp);
+    ConnectHandler(panel.pageDown, &SpeedButton::MouseDown, this,
+                   &ContentWindow::SpeedButton3MouseDown);
+    ConnectHandler(panel.pageDown, &SpeedButton::MouseUp, this,
+                   &ContentWindow::SpeedButton3MouseUp);
+    ConnectHandler(panel.lineUp, &SpeedButton::Click, this, &ContentWindow::SpeedButton4Click);
+    ConnectHandler(panel.lineDown, &SpeedButton::Click, this, &ContentWindow::SpeedButton5Click);
+    ConnectHandler(panel.autoScroll, &SpeedButton::Click, this, &ContentWindow::SpeedButton8Click);
+    ConnectHandler(Timer1, &QTimer::timeout, this, &ContentWindow::Timer1Timer);
+    ConnectHandler(Timer2, &QTimer::timeout, this, &ContentWindow::Timer2Timer);
+    ConnectHandler(Timer3, &QTimer::timeout, this, &ContentWindow::Timer3Timer);
 }
 
 void ContentWindow::SpeedButton1Click() {
@@ -107,6 +114,12 @@ void ContentWindow::PagePress(PageRepeat& repeat) {
 }
 
 void ContentWindow::PageTick(PageRepeat& repeat) {
+    // The repeat never outlives the press: a release that went elsewhere (a box that came up
+    // during the hold took it) ends it here at the latest.
+    if (repeat.button && !repeat.button->IsHeld()) {
+        PageRelease(repeat);
+        return;
+    }
     // From the first tick on the timer runs at the fast rate. Setting the interval of a
     // running QTimer restarts it, so only the first tick changes it.
     if (repeat.timer->interval() != KeyRepeat::RepeatIntervalMs)

@@ -68,6 +68,7 @@ private:
     struct PageRepeat {
         QTimer* timer;
         VirtualKey key;
+        SpeedButton* button = nullptr;
         QElapsedTimer held;
         int sent = 0;
     };

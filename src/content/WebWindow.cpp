@@ -2,6 +2,7 @@
 
 #include "BrowserControl.h"
 #include "ExitKeypad.h"
+#include "HandlerBoundary.h"
 #include "KioskSettings.h"
 #include "SpeedButton.h"
 
@@ -16,9 +17,9 @@ TForm2::TForm2(Platform& platform)
     setupUi(this);
     BuildContentWindow(CppWebBrowser1Site, {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4,
                                             SpeedButton5, SpeedButton8});
-    connect(SpeedButton6, &SpeedButton::Click, this, &TForm2::SpeedButton6Click);
-    connect(SpeedButton9, &SpeedButton::Click, this, &TForm2::SpeedButton9Click);
-    connect(SpeedButton12, &SpeedButton::Click, this, &TForm2::SpeedButton12Click);
+    ConnectHandler(SpeedButton6, &SpeedButton::Click, this, &TForm2::SpeedButton6Click);
+    ConnectHandler(SpeedButton9, &SpeedButton::Click, this, &TForm2::SpeedButton9Click);
+    ConnectHandler(SpeedButton12, &SpeedButton::Click, this, &TForm2::SpeedButton12Click);
     ConnectBrowserEvents();
 }
 

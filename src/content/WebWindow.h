@@ -27,6 +27,12 @@ public:
 private:
     // Connects the four browser events to their handlers.
     void ConnectBrowserEvents();
+    // A refused new-window request: the restricted-site notice, then a touch at the corner.
+    void RefuseNewWindow();
+
+    // While the restricted-site notice is up: a page asking for window after window gets the
+    // one notice, not one for each request.
+    bool noticeUp_ = false;
 };
 
 namespace Unit2 {

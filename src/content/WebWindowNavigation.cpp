@@ -2,9 +2,12 @@
 #include "WebWindow.h"
 
 #include "BrowserControl.h"
+#include "HandlerBoundary.h"
 #include "LinkPolicy.h"
 #include "OperatorLog.h"
 #include "PopWinRewrite.h"
+
+#include <QScopeGuard>
 
 namespace Unit2 {
 QString PendingUrl;
@@ -14,20 +17,28 @@ QString HoverUrl;
 namespace {
 
 const QString WindowCloseScript = QStringLiteral("javascript:window.close");
+const QString ScriptScheme = QStringLiteral("javascript:");
+const QString PopWinCall = QStringLiteral("javascript:popWin(");
 const QString RestrictedSiteNotice = QStringLiteral("您访问的是受限网站！技术支持：");
 
 } // namespace
 
 void TForm2::ConnectBrowserEvents() {
+    // The engine raises these from inside its own callbacks: nothing may unwind out of them.
     BrowserControl& browser = *CppWebBrowser1;
-    browser.OnBeforeNavigate2 = [this](const QString& address, bool& cancel) {
-        CppWebBrowser1BeforeNavigate2(address, cancel);
+    DesktopServices& desktop = platform_.desktop;
+    browser.OnBeforeNavigate2 = [this, &desktop](const QString& address, bool& cancel) {
+        RunHandler(desktop, [&] { CppWebBrowser1BeforeNavigate2(address, cancel); });
     };
-    browser.OnNewWindow2 = [this](bool& cancel) { CppWebBrowser1NewWindow2(cancel); };
-    browser.OnStatusTextChange = [this](const QString& text) {
-        CppWebBrowser1StatusTextChange(text);
+    browser.OnNewWindow2 = [this, &desktop](bool& cancel) {
+        RunHandler(desktop, [&] { CppWebBrowser1NewWindow2(cancel); });
     };
-    browser.OnDocumentComplete = [this] { CppWebBrowser1DocumentComplete(); };
+    browser.OnStatusTextChange = [this, &desktop](const QString& text) {
+        RunHandler(desktop, [&] { CppWebBrowser1StatusTextChange(text); });
+    };
+    browser.OnDocumentComplete = [this, &desktop] {
+        RunHandler(desktop, [&] { CppWebBrowser1DocumentComplete(); });
+    };
 }
 
 void TForm2::CppWebBrowser1BeforeNavigate2(const QString& URL, bool& Cancel) {
@@ -50,25 +61,31 @@ void TForm2::CppWebBrowser1BeforeNavigate2(const QString& URL, bool& Cancel) {
 void TForm2::CppWebBrowser1NewWindow2(bool& Cancel) {
     // The kiosk never opens a second browser window, whatever follows.
     Cancel = true;
-    // The engine names no address here; the link under the pointer is the one the visitor
-    // touched.
+    // The link under the pointer is the one the visitor touched.
     Unit2::PendingUrl = Unit2::HoverUrl;
+    // A script link (other than popWin, which is rewritten) is what asked for the window:
+    // loading it would run the script and ask again, for ever. The engine's own address for
+    // the window stands in for it, never another script.
+    if (Unit2::PendingUrl.startsWith(ScriptScheme) && !Unit2::PendingUrl.contains(PopWinCall)) {
+        const QString requested = CppWebBrowser1->NewWindowAddress();
+        Unit2::PendingUrl =
+            requested.startsWith(ScriptScheme, Qt::CaseInsensitive) ? QString() : requested;
+    }
     if (!LinkPolicy(platform_.settings).AllowsNewWindow(Unit2::PendingUrl)) {
         LogRefusal(Refusal::NewWindow, Unit2::PendingUrl);
-        DesktopServices& desktop = platform_.desktop;
-        desktop.ShowNotice(RestrictedSiteNotice + platform_.settings.SupportPhone);
-        // Browser events ran inside the notice's loop and may have changed the shared texts;
-        // from here on only the pointer is touched. The click at the corner lands on the
-        // page and gives it the keyboard focus back.
-        const QPoint dismissedAt = desktop.GetPointerPos();
-        desktop.SetPointerPos(QPoint(0, 0));
-        desktop.ClickAtPointer(PointerButton::Left);
-        desktop.SetPointerPos(dismissedAt);
+        RefuseNewWindow();
         return;
     }
     QString rewritten;
-    if (RewritePopWin(Unit2::PendingUrl, platform_.settings.PortalServerUrl, rewritten))
+    if (RewritePopWin(Unit2::PendingUrl, platform_.settings.PortalServerUrl, rewritten)) {
+        // An address the engine cannot load would leave the page blank.
+        if (!IsLoadablePopWinAddress(rewritten)) {
+            LogRefusal(Refusal::NewWindow, rewritten);
+            RefuseNewWindow();
+            return;
+        }
         Unit2::PendingUrl = rewritten;
+    }
     // What is loaded is what was just tested, even when a button of this window has put its
     // own address into NavigateTarget since the last status text.
     Unit2::NavigateTarget = Unit2::PendingUrl;
@@ -76,6 +93,24 @@ void TForm2::CppWebBrowser1NewWindow2(bool& Cancel) {
     // outside the allow-list is refused there. It may come back through BeforeNavigate2
     // before Navigate returns, so nothing is read after it.
     CppWebBrowser1->Navigate(Unit2::NavigateTarget);
+}
+
+void TForm2::RefuseNewWindow() {
+    if (noticeUp_)
+        return;
+    DesktopServices& desktop = platform_.desktop;
+    {
+        noticeUp_ = true;
+        const auto noticeGone = qScopeGuard([this] { noticeUp_ = false; });
+        desktop.ShowNotice(RestrictedSiteNotice + platform_.settings.SupportPhone);
+    }
+    // Browser events ran inside the notice's loop and may have changed the shared texts; from
+    // here on only the pointer is touched. The click at the corner lands on the page and gives
+    // it the keyboard focus back.
+    const QPoint dismissedAt = desktop.GetPointerPos();
+    desktop.SetPointerPos(QPoint(0, 0));
+    desktop.ClickAtPointer(PointerButton::Left);
+    desktop.SetPointerPos(dismissedAt);
 }
 
 void TForm2::CppWebBrowser1StatusTextChange(const QString& Text) {

@@ -139,6 +139,17 @@ SettingsResult LoadKioskSettings(const QString& path) {
         return SettingsError{QStringLiteral("GovSuffix"),
                              QStringLiteral("must start with a full stop")};
 
+    const QString idle = ReadText(ini, QStringLiteral("IdleResetSeconds"));
+    if (!idle.isEmpty()) {
+        bool number = false;
+        s.IdleResetSeconds = idle.toInt(&number);
+        // At most a day: beyond that it would never come on a kiosk switched off at night.
+        if (!number || s.IdleResetSeconds < 0 || s.IdleResetSeconds > 86400)
+            return SettingsError{QStringLiteral("IdleResetSeconds"),
+                                 QStringLiteral("must be a number of seconds from 0 (off) "
+                                                "to 86400")};
+    }
+
     const QString flag = ReadText(ini, QStringLiteral("RestDayScheduler")).toLower();
     if (flag == QLatin1String("true") || flag == QLatin1String("1"))
         s.RestDayScheduler = true;

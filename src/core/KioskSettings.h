@@ -54,6 +54,9 @@ struct KioskSettings {
     // The text encoding of pages that declare none: an office's older pages were written for
     // a Chinese browser and carry no charset.
     QString ContentEncoding = QStringLiteral("GBK");
+    // After this many seconds without a touch the kiosk goes back to the main menu and forgets
+    // the visit (pages, history, cookies, storage); 0 leaves it as it is.
+    int IdleResetSeconds = 0;
 
     // A local page: ContentDir joined with its file name.
     QString LocalPage(const QString& fileName) const;

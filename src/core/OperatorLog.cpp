@@ -56,6 +56,13 @@ public:
         ScheduleFlush();
     }
 
+    // At exit every window counts as over.
+    void FlushAll() {
+        QMutexLocker lock(&mutex_);
+        for (const QString& line : coalescer_.Flush(Now() + LogCoalescer::Window))
+            WriteOperatorLog(line);
+    }
+
 private:
     static LogCoalescer::Time Now() { return std::chrono::steady_clock::now(); }
 
@@ -65,13 +72,6 @@ private:
         for (const QString& line : coalescer_.Flush(Now()))
             WriteOperatorLog(line);
         ScheduleFlush();
-    }
-
-    // At exit every window counts as over.
-    void FlushAll() {
-        QMutexLocker lock(&mutex_);
-        for (const QString& line : coalescer_.Flush(Now() + LogCoalescer::Window))
-            WriteOperatorLog(line);
     }
 
     void ScheduleFlush() {
@@ -112,12 +112,16 @@ void WriteOperatorLogCoalesced(const QString& kind, const QString& detail) {
 void LogRefusal(Refusal refusal, const QString& address) {
     switch (refusal) {
     case Refusal::Navigation:
-        WriteOperatorLog(QStringLiteral("refused navigation: ") + address);
+        WriteOperatorLogCoalesced(QStringLiteral("refused navigation"), LoggableAddress(address));
         return;
     case Refusal::NewWindow:
-        WriteOperatorLog(QStringLiteral("refused new window: ") + address);
+        WriteOperatorLogCoalesced(QStringLiteral("refused new window"), LoggableAddress(address));
         return;
     }
+}
+
+void FlushOperatorLog() {
+    CoalescedLog::Instance().FlushAll();
 }
 
 QString LoggableAddress(const QString& address) {

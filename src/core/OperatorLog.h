@@ -16,8 +16,12 @@ void WriteOperatorLog(const QString& text);
 // burst is told as one "kiosk: <kind>: N more" line once its second is over (see LogCoalescer).
 void WriteOperatorLogCoalesced(const QString& kind, const QString& detail);
 
-// "kiosk: refused navigation: <address>" or "kiosk: refused new window: <address>".
+// "kiosk: refused navigation: <address>" or "kiosk: refused new window: <address>", coalesced,
+// the address as LoggableAddress gives it.
 void LogRefusal(Refusal refusal, const QString& address);
+
+// Writes the lines held back and starts every kind afresh: at exit, and between tests.
+void FlushOperatorLog();
 
 // The part of an address the log keeps: scheme, host and path. The userinfo, the port, the query
 // and the part after the hash sign can carry what a visitor typed into a form, and a script

@@ -45,3 +45,8 @@ bool RewritePopWin(const QString& statusText, const QString& portalServerUrl, QS
     rewritten = portalServerUrl + FirstArgument(decoded, start + CallStart.size());
     return true;
 }
+
+bool IsLoadablePopWinAddress(const QString& rewritten) {
+    return rewritten.size() <= MaxPopWinAddressLength &&
+           QUrl(rewritten, QUrl::StrictMode).isValid();
+}

@@ -10,3 +10,12 @@
 // text has been decoded as the engine decodes a script address before running it. With no ")"
 // or an empty argument, rewritten = portalServerUrl alone. Returns false otherwise.
 bool RewritePopWin(const QString& statusText, const QString& portalServerUrl, QString& rewritten);
+
+// The longest rewritten address the web window loads. Servers refuse a request line beyond
+// 8 KiB, and a page can put any length into the argument (100,000 characters were seen).
+inline constexpr qsizetype MaxPopWinAddressLength = 8192;
+
+// Whether a rewritten address is one the engine can load as it stands: a valid address (an
+// argument starting with a backslash makes the portal server's host name invalid) and no longer
+// than MaxPopWinAddressLength.
+bool IsLoadablePopWinAddress(const QString& rewritten);

@@ -1,6 +1,7 @@
 #include "ExitKeypad.h"
 
 #include "DisplayMode.h"
+#include "HandlerBoundary.h"
 #include "KeypadDecision.h"
 #include "KioskSettings.h"
 
@@ -12,13 +13,14 @@ TForm26::TForm26(Platform& platform)
     setupUi(this);
     Label3->setText(QStringLiteral("电话：") + platform_.settings.SupportPhone + QLatin1Char(' ') +
                     platform_.settings.SupportPhone2);
-    connect(Button2, &QPushButton::clicked, this, &TForm26::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm26::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TForm26::Button4Click);
-    connect(Button5, &QPushButton::clicked, this, &TForm26::Button5Click);
-    connect(Button6, &QPushButton::clicked, this, &TForm26::Button6Click);
-    connect(Button1, &QPushButton::clicked, this, &TForm26::Button1Click);
-    connect(SpeedButton1, &SpeedButton::Click, this, &TForm26::SpeedButton1Click);
+    ConnectHandler(Button2, &QPushButton::clicked, this, &TForm26::Button2Click);
+    ConnectHandler(Button3, &QPushButton::clicked, this, &TForm26::Button3Click);
+    ConnectHandler(Button4, &QPushButton::clicked, this, &TForm26::Button4Click);
+    ConnectHandler(Button5, &QPushButton::clicked, this, &TForm26::Button5Click);
+    ConnectHandler(Button6, &QPushButton::clicked, this, &TForm26::Button6Click);
+    ConnectHandler(Button1, &QPushButton::clicked, this, &TForm26::Button1Click);
+    ConnectHandler(SpeedButton1, &SpeedButton::Click, this, &TForm26::SpeedButton1Click);
+    ConnectHandler(&verifier_, &KeypadVerifier::Decided, this, &TForm26::Decided);
     // Panel1 takes no clicks of its own: a touch on the background reaches nothing.
 }
 
@@ -49,18 +51,27 @@ void TForm26::Button6Click() {
 }
 
 void TForm26::Button1Click() {
+    // No code is empty: nothing to check, and nothing a guesser learns from it.
+    if (EnteredCode.isEmpty() || verifier_.Busy() || !throttle_.Accepts(Now()))
+        return;
+    verifier_.Start(EnteredCode, platform_.settings);
+}
+
+void TForm26::Decided(KeypadAction action) {
+    if (action == KeypadAction::Nothing)
+        throttle_.RecordWrong(Now());
+    else
+        throttle_.RecordRight();
     const KioskSettings& settings = platform_.settings;
-    switch (DecideKeypad(EnteredCode, settings)) {
+    switch (action) {
     case KeypadAction::Shutdown:
         // The kiosk stays as it is until the system's shutdown ends it.
         platform_.desktop.RunCommand(settings.ShutdownCommand);
         break;
     case KeypadAction::Exit:
         // The display is put back first: nothing on the way out restores it afterwards.
-        if (SavedDisplaySize) {
-            const QSize saved = SavedDisplaySize();
-            RestoreDisplayMode(platform_.desktop, saved.width(), saved.height());
-        }
+        if (SavedDisplayMode)
+            RestoreDisplayMode(platform_.desktop, SavedDisplayMode());
         platform_.desktop.Terminate();
         break;
     case KeypadAction::Shell:

@@ -3,6 +3,9 @@
 // touches.
 #pragma once
 
+#include "KeypadDecision.h"
+#include "KeypadThrottle.h"
+#include "KeypadVerifier.h"
 #include "KioskForm.h"
 #include "ui_ExitKeypad.h"
 
@@ -10,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QPushButton;
 
@@ -22,10 +26,10 @@ public:
     // an operator code.
     QString EnteredCode;
 
-    // The display size the kiosk found at start, which the exit codes put back: the main
-    // menu's SavedWidth and SavedHeight. The start sequence, which knows both windows, sets it;
-    // unset, the exit codes leave the display as it is.
-    std::function<QSize()> SavedDisplaySize;
+    // The display mode the kiosk found at start, which the exit codes put back: the main
+    // menu's SavedMode. The start sequence, which knows both windows, sets it; unset, the exit
+    // codes leave the display as it is.
+    std::function<std::optional<DisplayMode>()> SavedDisplayMode;
 
     // The digit buttons "1" to "5".
     void Button2Click();
@@ -34,12 +38,24 @@ public:
     void Button5Click();
     void Button6Click();
     // "退出系统": acts on the whole entry; a wrong one gives no feedback and clears nothing.
+    // The entry is checked on a worker thread and acted on when the answer comes (the keypad
+    // and every window stay responsive meanwhile); while one is being checked, and while the
+    // throttle holds after wrong ones, a confirmation does nothing, exactly as a wrong one.
     void Button1Click();
+    // Whether a confirmed entry is still being checked.
+    bool Deciding() const { return verifier_.Busy(); }
+    // The clock of the throttle; tests set their own.
+    std::function<KeypadThrottle::Time()> Now = [] { return std::chrono::steady_clock::now(); };
     // "返  回": hides the keypad; the entry stays until the next opening clears it.
     void SpeedButton1Click();
 
 private:
     void AppendDigit(const QPushButton* digitButton);
+    // The answer for a confirmed entry.
+    void Decided(KeypadAction action);
+
+    KeypadVerifier verifier_;
+    KeypadThrottle throttle_;
 };
 
 extern TForm26* Form26;

@@ -8,7 +8,7 @@ TForm27::TForm27(Platform& platform)
     : KioskForm(platform, QStringLiteral("Form27"), Placement::Centred, QSize(188, 64),
                 Visibility::Hidden) {
     setupUi(this);
-    ConnectClick(Panel1, [this] { Panel1Click(); });
+    ConnectClick(Panel1, platform_.desktop, [this] { Panel1Click(); });
 }
 
 void TForm27::Panel1Click() {

@@ -30,6 +30,9 @@ public:
     // A page asks for a new browser window. cancel = true suppresses it. Without a handler the
     // control opens the requested address in the same view.
     std::function<void(bool& cancel)> OnNewWindow2;
+    // While OnNewWindow2 runs: the address the engine names for the new window, "" when it
+    // names none (an engine that learns it only after the event leaves it empty).
+    virtual QString NewWindowAddress() const { return QString(); }
     // The address of the link under the pointer, "" when there is none.
     std::function<void(const QString& text)> OnStatusTextChange;
     // A page has finished loading.

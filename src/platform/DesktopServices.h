@@ -4,10 +4,20 @@
 #include <QSize>
 #include <QString>
 
+#include <chrono>
+#include <optional>
+
 // Virtual key codes of the keys the side panels inject.
 enum class VirtualKey { PageUp = 0x21, PageDown = 0x22, Up = 0x26, Down = 0x28 };
 
 enum class PointerButton { Left, Middle };
+
+// A mode of the display's primary output, as the desktop read it.
+struct DisplayMode {
+    QSize size;     // of the primary output
+    quint64 id = 0; // the desktop's own name for the mode (one size may have several)
+    QSize screen;   // the whole screen, every output, around it
+};
 
 // What the kiosk needs of the desktop and of the application object. Results are for the
 // operator log only; callers go on whatever happens.
@@ -16,8 +26,14 @@ public:
     virtual ~DesktopServices() = default;
 
     // Sets the primary output to a mode of this size. Returns false (and changes nothing) when
-    // the display or its modes cannot be read or no such mode exists.
+    // the display or its modes cannot be read or no such mode exists. Other outputs and the
+    // screen's physical size stay as they are.
     virtual bool SetDisplayResolution(int width, int height) = 0;
+    // The primary output's own mode now; nothing when it cannot be read.
+    virtual std::optional<DisplayMode> ReadDisplayMode() = 0;
+    // Puts exactly that mode back on the primary output and the screen's size with it. Returns
+    // false (and changes nothing) when it cannot.
+    virtual bool SetDisplayMode(const DisplayMode& mode) = 0;
     // Current size of the primary display in pixels.
     virtual QSize ScreenSize() = 0;
     // One key-down to the widget holding the keyboard focus; no key is left held down.
@@ -32,6 +48,9 @@ public:
     virtual void ShowNotice(const QString& text) = 0;
     virtual void SetWorkingDirectory(const QString& path) = 0;
     virtual QString ModuleFileName() = 0;
+    // How long since the last input anywhere on the display (a touch, a key), whichever window
+    // took it, the engine's own included.
+    virtual std::chrono::milliseconds SinceLastInput() = 0;
 
     // The application object's default exception box: the message (full stop added) under the
     // application title, error icon, one OK button.

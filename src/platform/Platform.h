@@ -13,6 +13,10 @@ class BrowserFactory {
 public:
     virtual ~BrowserFactory() = default;
     virtual std::unique_ptr<BrowserControl> Create(QWidget* site) = 0;
+    // Forgets everything a visitor left in the engine: the history of every control made here,
+    // and the cookies, cache and site storage they share. Every control is left empty; its
+    // owner loads what it is to show next.
+    virtual void ClearBrowsingData() = 0;
 };
 
 // Everything a window needs from outside: the desktop, its browser controls and the settings.

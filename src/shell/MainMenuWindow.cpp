@@ -5,6 +5,7 @@
 #include "DateText.h"
 #include "DepartmentCatalogue.h"
 #include "DisplayMode.h"
+#include "HandlerBoundary.h"
 #include "InformationWindow.h"
 #include "KioskSettings.h"
 #include "ProcedureCatalogue.h"
@@ -32,14 +33,14 @@ TForm1::TForm1(Platform& platform)
     Timer1 = new QTimer(this);
     Timer1->setInterval(RestDay::RestDayTickMs);
 
-    connect(SpeedButton1, &SpeedButton::Click, this, &TForm1::SpeedButton1Click);
-    connect(SpeedButton3, &SpeedButton::Click, this, &TForm1::SpeedButton3Click);
-    connect(SpeedButton5, &SpeedButton::Click, this, &TForm1::SpeedButton5Click);
-    connect(SpeedButton6, &SpeedButton::Click, this, &TForm1::SpeedButton6Click);
-    connect(SpeedButton7, &SpeedButton::Click, this, &TForm1::SpeedButton7Click);
-    connect(SpeedButton8, &SpeedButton::Click, this, &TForm1::SpeedButton8Click);
-    connect(SpeedButton9, &SpeedButton::Click, this, &TForm1::SpeedButton9Click);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    ConnectHandler(SpeedButton1, &SpeedButton::Click, this, &TForm1::SpeedButton1Click);
+    ConnectHandler(SpeedButton3, &SpeedButton::Click, this, &TForm1::SpeedButton3Click);
+    ConnectHandler(SpeedButton5, &SpeedButton::Click, this, &TForm1::SpeedButton5Click);
+    ConnectHandler(SpeedButton6, &SpeedButton::Click, this, &TForm1::SpeedButton6Click);
+    ConnectHandler(SpeedButton7, &SpeedButton::Click, this, &TForm1::SpeedButton7Click);
+    ConnectHandler(SpeedButton8, &SpeedButton::Click, this, &TForm1::SpeedButton8Click);
+    ConnectHandler(SpeedButton9, &SpeedButton::Click, this, &TForm1::SpeedButton9Click);
+    ConnectHandler(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
     // Constructor body: the content directory becomes the working directory, then the banner
     // beside the executable is requested.
@@ -100,7 +101,7 @@ void TForm1::SpeedButton7Click() {
 }
 
 void TForm1::SpeedButton9Click() {
-    RestoreDisplayMode(platform_.desktop, SavedWidth, SavedHeight);
+    RestoreDisplayMode(platform_.desktop, SavedMode);
     close();
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class TForm1 : public KioskForm, public Ui::TForm1 {
     Q_OBJECT
@@ -36,6 +37,9 @@ public:
     std::int32_t Countdown = 0;
     std::int32_t SavedWidth = 0;
     std::int32_t SavedHeight = 0;
+    // The primary output's mode that SavedWidth and SavedHeight are the size of; nothing when
+    // it could not be read.
+    std::optional<DisplayMode> SavedMode;
 
 signals:
     // The rest-day scheduler drives the rest-day notice, which listens from its creation on:

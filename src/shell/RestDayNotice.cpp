@@ -1,6 +1,7 @@
 #include "RestDayNotice.h"
 
 #include "DisplayMode.h"
+#include "HandlerBoundary.h"
 #include "MainMenuWindow.h"
 #include "RestDay.h"
 
@@ -11,18 +12,19 @@ TForm9::TForm9(Platform& platform)
                 Visibility::Hidden) {
     setupUi(this);
     setAttribute(Qt::WA_StyledBackground); // the silver ground of the style sheet
-    connect(Button1, &QPushButton::clicked, this, &TForm9::Button1Click);
+    ConnectHandler(Button1, &QPushButton::clicked, this, &TForm9::Button1Click);
     // The main menu, created first, runs the scheduler that writes and shows this notice.
     if (Form1) {
         connect(Form1, &TForm1::RestDayCountdownWritten, Label2, &QLabel::setText);
-        connect(Form1, &TForm1::RestDayNoticeDue, this, &KioskForm::ShowInFront);
+        ConnectHandler(Form1, &TForm1::RestDayNoticeDue, this, &KioskForm::ShowInFront);
     }
 }
 
 void TForm9::FormCreate() {
     // The size found is kept in the main menu, which the exit paths read it from.
     if (Form1)
-        SwitchDisplayMode(platform_.desktop, Form1->SavedWidth, Form1->SavedHeight);
+        SwitchDisplayMode(platform_.desktop, Form1->SavedWidth, Form1->SavedHeight,
+                          Form1->SavedMode);
 }
 
 void TForm9::Button1Click() {

@@ -1,5 +1,7 @@
 #include "ClickFilter.h"
 
+#include "HandlerBoundary.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QObject>
@@ -9,8 +11,8 @@ namespace {
 
 class ClickFilter : public QObject {
 public:
-    ClickFilter(QWidget* widget, std::function<void()> handler)
-        : QObject(widget), widget_(widget), handler_(std::move(handler)) {
+    ClickFilter(QWidget* widget, DesktopServices& desktop, std::function<void()> handler)
+        : QObject(widget), widget_(widget), desktop_(desktop), handler_(std::move(handler)) {
         widget->installEventFilter(this);
     }
 
@@ -20,7 +22,7 @@ protected:
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton &&
                 widget_->rect().contains(mouse->position().toPoint())) {
-                handler_();
+                RunHandler(desktop_, handler_);
                 return true;
             }
         }
@@ -29,11 +31,12 @@ protected:
 
 private:
     QWidget* widget_;
+    DesktopServices& desktop_;
     std::function<void()> handler_;
 };
 
 } // namespace
 
-void ConnectClick(QWidget* widget, std::function<void()> handler) {
-    new ClickFilter(widget, std::move(handler));
+void ConnectClick(QWidget* widget, DesktopServices& desktop, std::function<void()> handler) {
+    new ClickFilter(widget, desktop, std::move(handler));
 }

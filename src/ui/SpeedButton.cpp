@@ -2,7 +2,9 @@
 
 #include "KioskForm.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,7 +31,43 @@ void SpeedButton::LoadGlyphFromFile(const QString& fileName) {
     SetGlyph(QPixmap::fromImage(image));
 }
 
+bool SpeedButton::IsHeld() const {
+    if (held_ == Qt::NoButton || !isVisible() || !isEnabled())
+        return false;
+    // A release taken by another window (a box that came up and went) never reaches the button,
+    // but Qt's own button state sees it.
+    if (!(QGuiApplication::mouseButtons() & held_))
+        return false;
+    const QWidget* grabber = QWidget::mouseGrabber();
+    if ((grabber && grabber != this) || QApplication::activePopupWidget())
+        return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return !modal || modal == window();
+}
+
+void SpeedButton::EndPress() {
+    const Qt::MouseButtons ended = held_;
+    held_ = Qt::NoButton;
+    setDown(false);
+    for (const Qt::MouseButton button :
+         {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton, Qt::BackButton, Qt::ForwardButton}) {
+        if (ended & button)
+            emit MouseUp(button);
+    }
+}
+
+bool SpeedButton::event(QEvent* event) {
+    // A modal box over the window takes the release; a hidden or disabled button gets none.
+    const QEvent::Type type = event->type();
+    const bool pressEnds = type == QEvent::WindowBlocked || type == QEvent::Hide ||
+                           (type == QEvent::EnabledChange && !isEnabled());
+    if (pressEnds && held_ != Qt::NoButton)
+        EndPress();
+    return QToolButton::event(event);
+}
+
 void SpeedButton::mousePressEvent(QMouseEvent* event) {
+    held_ |= event->button();
     emit MouseDown(event->button());
     // Only the left button presses the button visually and can click it.
     if (event->button() == Qt::LeftButton)
@@ -41,6 +79,7 @@ void SpeedButton::mousePressEvent(QMouseEvent* event) {
 void SpeedButton::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = event->button() == Qt::LeftButton && isDown() &&
                        rect().contains(event->position().toPoint());
+    held_ &= ~event->button();
     if (event->button() == Qt::LeftButton)
         QToolButton::mouseReleaseEvent(event);
     else

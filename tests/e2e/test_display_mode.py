@@ -1,7 +1,11 @@
-"""The display mode: switched to 1024x768 at start, put back by the main menu's exit button.
+"""The display mode: switched to 1024x768 at start, put back by the main menu's exit button and
+when the kiosk is ended by a signal; the primary output's own mode is what is put back, and the
+screen's physical size is never touched.
 
 Runs on Xorg with the dummy driver at 1280x1024, which can change its mode (Xvfb cannot)."""
 
+import re
+import signal
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
@@ -10,18 +14,63 @@ import harness  # noqa: E402
 EXIT_BUTTON = (940, 28)  # "退出": (912, 16), 57 x 25
 
 
+def output_mode(display) -> tuple[int, int, float] | None:
+    """The primary output's current mode: width, height and refresh rate, from xrandr."""
+    out = display.run("xrandr", "--current")
+    size = None
+    for line in out.splitlines():
+        m = re.match(r"\S+ connected (?:primary )?(\d+)x(\d+)\+\d+\+\d+", line)
+        if m:
+            size = (int(m.group(1)), int(m.group(2)))
+            continue
+        m = re.match(r"\s+(\d+)x(\d+)\s+(.*)", line)
+        if size and m and (int(m.group(1)), int(m.group(2))) == size:
+            for rate in re.finditer(r"([\d.]+)\*", m.group(3)):
+                return size[0], size[1], float(rate.group(1))
+    return None
+
+
+def physical_size(display) -> tuple[int, int]:
+    """The screen's size in millimetres, as a fresh client reads it."""
+    out = display.run("xdpyinfo")
+    m = re.search(r"dimensions:\s+\d+x\d+ pixels \((\d+)x(\d+) millimeters\)", out)
+    if not m:
+        raise RuntimeError("xdpyinfo gave no dimensions")
+    return int(m.group(1)), int(m.group(2))
+
+
 def main() -> int:
     cfg = harness.Config.from_argv()
     with harness.Session(cfg, "display_mode") as s:
         r = s.results
         display = s.xorg_dummy()
-        kiosk = s.kiosk(display)
+
+        def run_kiosk(label: str):
+            kiosk = s.kiosk(display, label=label)
+            kiosk.start()
+            r.require(f"{label}: kiosk starts with the main menu in front", kiosk.wait_ready())
+            r.equal(f"{label}: the primary output shows 1024x768 once the kiosk runs",
+                    (output_mode(display) or (0, 0, 0))[:2], (1024, 768))
+            return kiosk
+
+        def exit_by_touch(kiosk, label: str):
+            # A finger comes from elsewhere; the pointer may still rest where the last kiosk's
+            # exit button was.
+            kiosk.wait(lambda: display.focused_window_name() == "Form1", 5)
+            display.move(500, 500)
+            display.touch(*EXIT_BUTTON)
+            status = kiosk.wait_exit(20)
+            if status is None:
+                display.screenshot(f"{label}-after-exit-touch")
+                kiosk.print_stderr()
+            r.require(f"{label}: kiosk ends after touching 退出", status is not None,
+                      "still running 20 s after the touch" if status is None else "")
+            r.equal(f"{label}: exit status", status, 0)
 
         with r.section("switch at start"):
             r.require("display starts at 1280x1024", display.screen_size() == (1280, 1024),
                       str(display.screen_size()))
-            kiosk.start()
-            r.require("kiosk starts with the main menu in front", kiosk.wait_ready())
+            kiosk = run_kiosk("touch")
             r.equal("xrandr reports 1024x768 once the kiosk runs", display.screen_size(),
                     (1024, 768))
             r.equal("root window is 1024x768", display.x.root_size(), (1024, 768))
@@ -33,19 +82,65 @@ def main() -> int:
 
         with r.section("exit button puts the display back"):
             r.require("kiosk still running before the exit touch", kiosk.alive())
-            display.touch(*EXIT_BUTTON)
-            status = kiosk.wait_exit(20)
-            if status is None:
-                display.screenshot("after-exit-touch")
-                kiosk.print_stderr()
-            r.require("kiosk ends after touching 退出", status is not None,
-                      "still running 20 s after the touch" if status is None else "")
-            r.equal("exit status", status, 0)
+            exit_by_touch(kiosk, "touch")
             r.equal("xrandr reports 1280x1024 again", display.screen_size(), (1280, 1024))
             r.equal("root window is 1280x1024 again", display.x.root_size(), (1280, 1024))
             left = [str(w) for w in display.visible_windows()]
             r.equal("no window of the kiosk left on screen", left, [])
             display.screenshot("after-exit")
+
+        with r.section("the physical size is left alone"):
+            display.run("xrandr", "--fbmm", "500x400")
+            r.require("screen set to 500x400 mm", physical_size(display) == (500, 400),
+                      str(physical_size(display)))
+            kiosk = run_kiosk("physical")
+            r.equal("500x400 mm while the kiosk runs", physical_size(display), (500, 400))
+            exit_by_touch(kiosk, "physical")
+            r.equal("500x400 mm after it", physical_size(display), (500, 400))
+
+        with r.section("the output's own mode comes back, not another of its size"):
+            # Two modes are 1280x960: 85 Hz and 60 Hz. The kiosk's mode runs at 60 Hz.
+            display.run("xrandr", "--output", "DUMMY0", "--mode", "1280x960", "--rate", "85")
+            before = output_mode(display)
+            r.require("1280x960 at 85 Hz before the start",
+                      before is not None and before[:2] == (1280, 960) and abs(before[2] - 85) < 1,
+                      str(before))
+            kiosk = run_kiosk("rate")
+            exit_by_touch(kiosk, "rate")
+            after = output_mode(display)
+            r.check("1280x960 at 85 Hz again", after is not None and after[:2] == (1280, 960)
+                    and abs(after[2] - 85) < 1, str(after))
+            display.run("xrandr", "--output", "DUMMY0", "--mode", "1280x1024")
+
+        with r.section("a screen larger than the output"):
+            # The saved size was the screen's (the root window's), which no mode has.
+            display.run("xrandr", "--fb", "1600x1200")
+            r.require("screen 1600x1200 around a 1280x1024 output",
+                      display.screen_size() == (1600, 1200)
+                      and (output_mode(display) or (0, 0))[:2] == (1280, 1024),
+                      f"{display.screen_size()} {output_mode(display)}")
+            kiosk = run_kiosk("screen")
+            exit_by_touch(kiosk, "screen")
+            r.equal("the output shows 1280x1024 again", (output_mode(display) or (0, 0))[:2],
+                    (1280, 1024))
+            r.equal("the screen is 1600x1200 again", display.screen_size(), (1600, 1200))
+            display.run("xrandr", "--fb", "1280x1024")
+
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            name = sig.name
+            with r.section(f"{name} ends the kiosk the way its exit button does"):
+                r.require("display at 1280x1024", display.screen_size() == (1280, 1024),
+                          str(display.screen_size()))
+                kiosk = run_kiosk(name)
+                kiosk.proc.send_signal(sig)
+                status = kiosk.wait_exit(20)
+                if status is None:
+                    kiosk.print_stderr()
+                r.require(f"kiosk ends after {name}", status is not None)
+                r.equal("exit status", status, 0)
+                r.equal("xrandr reports 1280x1024 again", display.screen_size(), (1280, 1024))
+                r.check("the signal is in the operator log",
+                        f"kiosk: ended by signal {int(sig)}" in kiosk.stderr_text())
     return s.results.finish()
 
 

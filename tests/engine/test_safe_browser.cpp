@@ -7,10 +7,12 @@
 #include "TCppWebBrowser.h"
 #include "WebKitBrowserFactory.h"
 
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -146,6 +148,14 @@ private:
     QList<gpointer> gtkBefore_;
     QTimer timer_;
 };
+
+// The page's box on screen, if any.
+QDialog* ShownBox() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (qobject_cast<QMessageBox*>(w) || qobject_cast<QInputDialog*>(w)))
+            return static_cast<QDialog*>(w);
+    return nullptr;
+}
 
 int VisibleTopLevels() {
     int n = 0;
@@ -390,6 +400,18 @@ private Q_SLOTS:
     void proxyOfTheSettingsElseOfTheEnvironment();
 
     void deadWebProcessIsReplacedInPlaceWithoutADialog();
+
+    void middleClickAutoScrollsAndNeverPastes_data();
+    void middleClickAutoScrollsAndNeverPastes();
+    void middleClickPastesInNoTextFieldOfTheKiosk();
+    void newWindowAddressWhileTheRequestIsAnswered_data();
+    void newWindowAddressWhileTheRequestIsAnswered();
+    void scriptLinkThatOpensAWindowRunsOnce();
+    void newWindowStormIsHeardThreeTimes();
+    void dialogStormShowsThreeBoxesUntilThePageIsLeft();
+    void leavingThePageDismissesItsBox();
+    void aboutBlankByThePageReachesBeforeNavigate2_data();
+    void aboutBlankByThePageReachesBeforeNavigate2();
 
 private:
     QString Page(const QString& name, const QByteArray& html);
@@ -788,7 +810,7 @@ void SafeBrowserTest::scriptDialogsAnsweredByTouch() {
     Browser b(*factory_);
     QVERIFY(b.Load(Page(QStringLiteral("dialog.html"), QStringLiteral("<p>dialogs</p>"))));
 
-    // The box holds the page in a loop of its own: the visitor's touch comes from inside it.
+    // The box belongs to the page: the kiosk goes on around it.
     struct Shown {
         bool window = false, visible = false, onTop = false;
         Qt::WindowModality modality = Qt::NonModal;
@@ -798,7 +820,7 @@ void SafeBrowserTest::scriptDialogsAnsweredByTouch() {
     QTimer visitor;
     visitor.setInterval(50);
     QObject::connect(&visitor, &QTimer::timeout, [&] {
-        QWidget* box = QApplication::activeModalWidget();
+        QWidget* box = ShownBox();
         if (!box)
             return;
         visitor.stop();
@@ -823,13 +845,13 @@ void SafeBrowserTest::scriptDialogsAnsweredByTouch() {
     b.Start(script);
     QTRY_COMPARE_WITH_TIMEOUT(b.Title(), title, EventTimeoutMs);
     QVERIFY(shown);
-    // A window of its own, above everything, that holds the whole application until answered.
+    // A window of its own, above everything, that leaves the rest of the kiosk usable.
     QVERIFY(shown->window);
     QVERIFY(shown->visible);
     QVERIFY(shown->onTop);
-    QCOMPARE(shown->modality, Qt::ApplicationModal);
+    QCOMPARE(shown->modality, Qt::NonModal);
     QCOMPARE(shown->text, text);
-    QVERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY_WITH_TIMEOUT(!ShownBox(), EventTimeoutMs);
 }
 
 void SafeBrowserTest::certificateErrorsRefusedWithoutAPrompt() {
@@ -970,6 +992,8 @@ void SafeBrowserTest::windowCloseReachesBeforeNavigate2_data() {
     QTest::newRow("page without history") << false << "window.close()";
     QTest::newRow("frame") << true << "document.getElementById('f').contentWindow.close()";
     QTest::newRow("script link") << true << "document.getElementById('c').click()";
+    QTest::newRow("script link in a frame")
+        << true << "document.getElementById('f').contentDocument.getElementById('c').click()";
 }
 
 void SafeBrowserTest::windowCloseReachesBeforeNavigate2() {
@@ -977,7 +1001,8 @@ void SafeBrowserTest::windowCloseReachesBeforeNavigate2() {
     QFETCH(QString, script);
     // Over http, so that the page may look into its frame.
     Browser b(*factory_);
-    Page(QStringLiteral("frame.html"), QStringLiteral("<p>frame</p>"));
+    Page(QStringLiteral("frame.html"),
+         QStringLiteral("<a id=c href='javascript:window.close()'>close</a>"));
     Page(QStringLiteral("a.html"), QStringLiteral("<p>a</p>"));
     if (history)
         QVERIFY(b.Load(Http(QStringLiteral("a.html"))));
@@ -1003,25 +1028,35 @@ void SafeBrowserTest::windowCloseReachesBeforeNavigate2() {
 }
 
 void SafeBrowserTest::scriptLinksReachBeforeNavigate2_data() {
-    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("href"); // as written in the page
     QTest::addColumn<QString>("reported");
+    QTest::addColumn<bool>("refuseAll"); // else the web window's rule: the scheme in small letters
     QTest::addColumn<bool>("refused");
     QTest::addColumn<bool>("inFrame");
 
     const QString run = QStringLiteral("javascript:void(document.title='ran')");
-    QTest::newRow("allowed") << run << run << false << false;
-    QTest::newRow("refused") << run << run << true << false;
-    QTest::newRow("capitalised scheme, refused")
-        << "JavaScript:void(document.title='ran')" << run << true << false;
-    QTest::newRow("capitalised scheme, allowed")
-        << "JAVASCRIPT:void(document.title='ran')" << run << false << false;
-    QTest::newRow("in a frame, refused") << run << run << true << true;
-    QTest::newRow("in a frame, allowed") << run << run << false << true;
+    const QString capitals = QStringLiteral("JavaScript:void(document.title='ran')");
+    QTest::newRow("allowed") << run << run << false << false << false;
+    QTest::newRow("refused") << run << run << true << true << false;
+    QTest::newRow("capitalised scheme") << capitals << capitals << false << true << false;
+    QTest::newRow("all capitals") << "JAVASCRIPT:void(document.title='ran')"
+                                  << "JAVASCRIPT:void(document.title='ran')" << false << true
+                                  << false;
+    QTest::newRow("leading blanks")
+        << " \t JavaScript:void(document.title='ran')" << capitals << false << true << false;
+    QTest::newRow("character references")
+        << "&#74;ava&#x53;cript:void(document.title='ran')" << capitals << false << true << false;
+    QTest::newRow("tab inside the scheme")
+        << "java&#9;script:void(document.title='ran')" << run << false << false << false;
+    QTest::newRow("in a frame, refused") << run << run << true << true << true;
+    QTest::newRow("in a frame, allowed") << run << run << false << false << true;
+    QTest::newRow("in a frame, capitalised") << capitals << capitals << false << true << true;
 }
 
 void SafeBrowserTest::scriptLinksReachBeforeNavigate2() {
     QFETCH(QString, href);
     QFETCH(QString, reported);
+    QFETCH(bool, refuseAll);
     QFETCH(bool, refused);
     QFETCH(bool, inFrame);
 
@@ -1040,8 +1075,8 @@ void SafeBrowserTest::scriptLinksReachBeforeNavigate2() {
                                  : QStringLiteral("document");
     QTRY_COMPARE_WITH_TIMEOUT(b.Js(document + QStringLiteral(".readyState")),
                               QStringLiteral("complete"), EventTimeoutMs);
-    b.refuse = [refused](const QString& address) {
-        return refused && address.startsWith(QLatin1String("javascript:"));
+    b.refuse = [refuseAll](const QString& address) {
+        return refuseAll || !address.startsWith(QLatin1String("javascript:"));
     };
     b.addresses.clear();
     b.Js(document + QStringLiteral(".getElementById('l').click()"));
@@ -1336,6 +1371,304 @@ void SafeBrowserTest::deadWebProcessIsReplacedInPlaceWithoutADialog() {
     QCOMPARE(err.Lines(QStringLiteral("kiosk: renderer of TestWindow")).size(), 2);
     popups.Look();
     QCOMPARE(popups.seen, QStringList());
+}
+
+void SafeBrowserTest::middleClickAutoScrollsAndNeverPastes_data() {
+    QTest::addColumn<int>("offset");    // the pointer's distance below the anchor afterwards
+    QTest::addColumn<int>("direction"); // of the scrolling: 1 down, -1 up, 0 none
+    QTest::addColumn<QString>("ender"); // the touch that ends it: on the page or on the kiosk
+    // As the side panel's auto-scroll button does it: the click at the page's left edge, then
+    // the pointer back onto the button, 15 px lower and over the panel, outside the view.
+    QTest::newRow("the side panel's sequence, ended on the page") << 15 << 1 << "page";
+    QTest::newRow("the side panel's sequence, ended on the kiosk") << 15 << 1 << "kiosk";
+    QTest::newRow("far above the anchor") << -200 << -1 << "page";
+    QTest::newRow("within the dead zone") << 0 << 0 << "page";
+    QTest::newRow("at the dead zone's edge") << 10 << 0 << "kiosk";
+}
+
+void SafeBrowserTest::middleClickAutoScrollsAndNeverPastes() {
+    QFETCH(int, offset);
+    QFETCH(int, direction);
+    QFETCH(QString, ender);
+
+    Browser b(*factory_);
+    // A text field under the click point, and text selected earlier (the X primary selection).
+    QVERIFY(b.Load(Page(QStringLiteral("autoscroll.html"),
+                        QStringLiteral("<body style='margin:0'>"
+                                       "<input id=t style='position:absolute;left:0;top:470px;"
+                                       "width:300px;height:60px'>"
+                                       "<div style='height:20000px'></div></body>"))));
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), "EARLIER VISITOR", -1);
+    const int start = direction < 0 ? 5000 : 0;
+    b.Js(QStringLiteral("window.scrollTo(0, %1); window.scrollY").arg(start));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Js(QStringLiteral("window.scrollY")).toInt(), start,
+                              EventTimeoutMs);
+    QWidget panel; // stands in for the side panel: a window of the kiosk beside the page
+    panel.setGeometry(900, 0, 100, 768);
+    QPushButton home(QStringLiteral("home"), &panel);
+    home.setGeometry(0, 0, 100, 100);
+    int homeClicks = 0;
+    QObject::connect(&home, &QPushButton::clicked, [&] { ++homeClicks; });
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+
+    const QPoint anchor = b.At(0, 500);
+    Click(anchor, 2);
+    PointerTo(QPoint(970, anchor.y() + offset));
+    QTRY_VERIFY_WITH_TIMEOUT(b.view->AutoScrolling(), EventTimeoutMs);
+    auto scrollY = [&] { return b.Js(QStringLiteral("window.scrollY")).toInt(); };
+    QElapsedTimer measured;
+    measured.start();
+    if (direction > 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(scrollY() > start + 20, EventTimeoutMs);
+        const int first = scrollY();
+        QTRY_VERIFY_WITH_TIMEOUT(scrollY() > first + 20, EventTimeoutMs); // it goes on
+        // Slowly: 5 px beyond the dead zone gives at most a few dozen pixels a second.
+        const double seconds = double(measured.elapsed()) / 1000.0;
+        QVERIFY2(scrollY() - start <= int(60 * seconds) + 20,
+                 qPrintable(QStringLiteral("%1 px in %2 s").arg(scrollY() - start).arg(seconds)));
+    } else if (direction < 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(scrollY() < start - 200, EventTimeoutMs);
+    } else {
+        // Ten steps of the scroller go by without a pixel.
+        QTest::qWait(300);
+        QCOMPARE(scrollY(), start);
+        QVERIFY(b.view->AutoScrolling());
+    }
+
+    // The next touch ends it, wherever it falls; a touch on the kiosk still does its work.
+    if (ender == QLatin1String("page")) {
+        Click(b.At(600, 100));
+    } else {
+        Click(home.mapToGlobal(QPoint(50, 50)));
+        QTRY_COMPARE_WITH_TIMEOUT(homeClicks, 1, EventTimeoutMs);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!b.view->AutoScrolling(), EventTimeoutMs);
+    b.RoundTrip();
+    const int stopped = scrollY();
+    QTest::qWait(300);
+    QCOMPARE(scrollY(), stopped);
+    // Nothing was pasted, and the field under the click did not even take the focus.
+    QCOMPARE(b.Js(QStringLiteral("document.getElementById('t').value")), QString());
+    QVERIFY(b.Js(QStringLiteral("document.activeElement.id")) != QLatin1String("t"));
+}
+
+void SafeBrowserTest::middleClickPastesInNoTextFieldOfTheKiosk() {
+    Browser b(*factory_);
+    QVERIFY(b.Load(Page(QStringLiteral("plain.html"), QStringLiteral("<p>plain</p>"))));
+    QWidget window;
+    window.setGeometry(820, 100, 200, 100);
+    QLineEdit field(&window);
+    field.setGeometry(0, 0, 200, 50);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QGuiApplication::clipboard()->setText(QStringLiteral("EARLIER VISITOR"), QClipboard::Selection);
+    Click(field.mapToGlobal(QPoint(20, 20)), 2);
+    b.RoundTrip();
+    QTest::qWait(200);
+    QCOMPARE(field.text(), QString());
+}
+
+void SafeBrowserTest::newWindowAddressWhileTheRequestIsAnswered_data() {
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("named"); // relative to the test site, "" for none
+    QTest::newRow("window.open") << "window.open('second.html?a=1')"
+                                 << "second.html?a=1";
+    QTest::newRow("target=_blank") << "document.getElementById('blank').click()"
+                                   << "second.html";
+    QTest::newRow("window.open of nothing") << "window.open()"
+                                            << "";
+}
+
+void SafeBrowserTest::newWindowAddressWhileTheRequestIsAnswered() {
+    QFETCH(QString, request);
+    QFETCH(QString, named);
+    Browser b(*factory_);
+    QStringList seen;
+    b.control->OnNewWindow2 = [&](bool& cancel) {
+        seen << b.control->NewWindowAddress();
+        cancel = true;
+    };
+    Page(QStringLiteral("second.html"), QStringLiteral("<p>second</p>"));
+    Page(QStringLiteral("opener.html"),
+         QStringLiteral("<a id=blank href='second.html' target='_blank'>second</a>"));
+    QVERIFY(b.Load(Http(QStringLiteral("opener.html"))));
+    b.Js(request);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, EventTimeoutMs);
+    const QString expected = named.isEmpty() ? QString() : Http(named);
+    // window.open() of nothing names the empty page or nothing at all.
+    if (named.isEmpty())
+        QVERIFY2(seen.first().isEmpty() || seen.first() == QLatin1String("about:blank"),
+                 qPrintable(seen.first()));
+    else
+        QCOMPARE(seen.first(), expected);
+    // Only while the request is answered.
+    QCOMPARE(b.control->NewWindowAddress(), QString());
+}
+
+void SafeBrowserTest::scriptLinkThatOpensAWindowRunsOnce() {
+    Browser b(*factory_);
+    // As a portal's script link, which the web window answers by running the link's address
+    // again (its status text) when it cannot tell what the script opens.
+    const QString script = QStringLiteral(
+        "javascript:void(window.runs=(window.runs||0)+1,window.open('second.html'))");
+    Page(QStringLiteral("second.html"), QStringLiteral("<p>second</p>"));
+    Page(QStringLiteral("portal.html"), QStringLiteral("<a id=l href=\"%1\">open</a>").arg(script));
+    QVERIFY(b.Load(Http(QStringLiteral("portal.html"))));
+    int requests = 0;
+    QStringList named;
+    b.control->OnNewWindow2 = [&](bool& cancel) {
+        ++requests;
+        named << b.control->NewWindowAddress();
+        cancel = true;
+        b.control->Navigate(script);
+    };
+    b.Js(QStringLiteral("document.getElementById('l').click()"));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Js(QStringLiteral("window.runs")), QStringLiteral("2"),
+                              EventTimeoutMs);
+    b.RoundTrip();
+    QTest::qWait(500);
+    b.RoundTrip();
+    QCOMPARE(b.Js(QStringLiteral("window.runs")), QStringLiteral("2"));
+    QCOMPARE(requests, 1);
+    QCOMPARE(named, QStringList{Http(QStringLiteral("second.html"))});
+}
+
+void SafeBrowserTest::newWindowStormIsHeardThreeTimes() {
+    Browser b(*factory_);
+    Page(QStringLiteral("storm.html"), QStringLiteral("<title>storm</title>"));
+    QVERIFY(b.Load(Http(QStringLiteral("storm.html"))));
+    int requests = 0;
+    b.control->OnNewWindow2 = [&](bool& cancel) {
+        ++requests;
+        cancel = true;
+        // The restricted-site notice: the visitor takes a moment to dismiss it.
+        QEventLoop notice;
+        QTimer::singleShot(100, &notice, &QEventLoop::quit);
+        notice.exec();
+    };
+    b.Js(QStringLiteral("for (var i = 0; i < 100; ++i) window.open('w' + i + '.html');"
+                        "document.title = 'done'"));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("done"), EventTimeoutMs);
+    QCOMPARE(requests, PageBurst::Heard);
+    // A new page is heard afresh.
+    QVERIFY(b.Load(Http(QStringLiteral("storm.html"))));
+    b.Js(QStringLiteral("window.open('again.html')"));
+    QTRY_COMPARE_WITH_TIMEOUT(requests, PageBurst::Heard + 1, EventTimeoutMs);
+}
+
+void SafeBrowserTest::dialogStormShowsThreeBoxesUntilThePageIsLeft() {
+    Browser b(*factory_);
+    const QString page =
+        Page(QStringLiteral("alerts.html"), QStringLiteral("<title>alerts</title>"));
+    QVERIFY(b.Load(page));
+    int boxes = 0;
+    QTimer visitor; // answers each box as it comes
+    visitor.setInterval(50);
+    QObject::connect(&visitor, &QTimer::timeout, [&] {
+        if (QDialog* box = ShownBox()) {
+            ++boxes;
+            box->reject();
+        }
+    });
+    visitor.start();
+    b.Start(QStringLiteral("var answers = [];"
+                           "for (var i = 0; i < 20; ++i) answers.push(confirm('again ' + i));"
+                           "document.title = 'done ' + answers.filter(function (a) { return a; })"
+                           ".length + ' ' + prompt('last', 'x')"));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("done 0 null"), 3 * EventTimeoutMs);
+    QCOMPARE(boxes, PageBurst::Heard);
+    // The next page may speak again.
+    QVERIFY(b.Load(page));
+    b.Start(QStringLiteral("alert('hello'); document.title = 'after'"));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("after"), EventTimeoutMs);
+    QCOMPARE(boxes, PageBurst::Heard + 1);
+}
+
+void SafeBrowserTest::leavingThePageDismissesItsBox() {
+    Browser b(*factory_);
+    const QString home = Page(QStringLiteral("home.html"), QStringLiteral("<title>home</title>"));
+    const QString loop = Page(QStringLiteral("loop.html"), QStringLiteral("<title>loop</title>"));
+    QVERIFY(b.Load(home));
+    QVERIFY(b.Load(loop));
+    // The side panel: its buttons take a real touch while the page's box is up.
+    QWidget panel;
+    panel.setGeometry(900, 0, 100, 300);
+    QPushButton homeButton(QStringLiteral("home"), &panel);
+    homeButton.setGeometry(0, 0, 100, 100);
+    QPushButton backButton(QStringLiteral("back"), &panel);
+    backButton.setGeometry(0, 150, 100, 100);
+    QObject::connect(&homeButton, &QPushButton::clicked, [&] { b.control->Navigate(home); });
+    QObject::connect(&backButton, &QPushButton::clicked, [&] { b.control->GoBack(); });
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+
+    for (QPushButton* button : {&backButton, &homeButton}) {
+        // A page that would hold the visitor answering boxes for a long while.
+        b.Start(QStringLiteral("for (var i = 0; i < 200; ++i) alert('again ' + i)"));
+        QTRY_VERIFY_WITH_TIMEOUT(ShownBox(), EventTimeoutMs);
+        Click(button->mapToGlobal(QPoint(50, 50)));
+        QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("home"), LoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!ShownBox(), EventTimeoutMs);
+        QVERIFY(b.Load(loop));
+    }
+}
+
+void SafeBrowserTest::aboutBlankByThePageReachesBeforeNavigate2_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("inFrame");
+    const QString link = QStringLiteral("document.getElementById('l').click()");
+    const QString form = QStringLiteral("document.getElementById('f').submit()");
+    const QString replace = QStringLiteral("location.replace('about:blank')");
+    const QString href = QStringLiteral("location.href = 'about:blank'");
+    const QString refresh =
+        QStringLiteral("var m = document.createElement('meta'); m.httpEquiv = 'refresh';"
+                       "m.content = '0;url=about:blank'; document.head.appendChild(m)");
+    for (bool inFrame : {false, true}) {
+        const char* where = inFrame ? "in a frame" : "the page";
+        QTest::addRow("%s, link", where) << link << inFrame;
+        QTest::addRow("%s, form", where) << form << inFrame;
+        QTest::addRow("%s, location.replace", where) << replace << inFrame;
+        QTest::addRow("%s, location.href", where) << href << inFrame;
+        QTest::addRow("%s, meta refresh", where) << refresh << inFrame;
+    }
+}
+
+void SafeBrowserTest::aboutBlankByThePageReachesBeforeNavigate2() {
+    QFETCH(QString, how);
+    QFETCH(bool, inFrame);
+    Browser b(*factory_);
+    const QString content = QStringLiteral("<head><title>kept</title></head><body><p id=p>kept</p>"
+                                           "<a id=l href='about:blank'>blank</a>"
+                                           "<form id=f action='about:blank'></form></body>");
+    Page(QStringLiteral("blankframe.html"), content);
+    Page(QStringLiteral("blankpage.html"),
+         inFrame ? QStringLiteral("<title>kept</title><iframe id=i src='blankframe.html'></iframe>")
+                 : content);
+    const QString page = Http(QStringLiteral("blankpage.html"));
+    QVERIFY(b.Load(page));
+    const QString frame = QStringLiteral("document.getElementById('i').contentWindow");
+    QTRY_COMPARE_WITH_TIMEOUT(
+        b.Js(inFrame ? frame + QStringLiteral(".document.readyState") : "document.readyState"),
+        QStringLiteral("complete"), EventTimeoutMs);
+    // A form's empty query stays on the address: "about:blank?".
+    auto blank = [](const QString& address) {
+        return address == QLatin1String("about:blank") ||
+               address.startsWith(QLatin1String("about:blank?"));
+    };
+    b.refuse = blank;
+    b.addresses.clear();
+    b.Js(inFrame ? frame + QStringLiteral(".eval(\"") + how + QStringLiteral("\")") : how);
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(b.addresses.cbegin(), b.addresses.cend(), blank),
+                             EventTimeoutMs);
+    b.RoundTrip();
+    QTest::qWait(300);
+    b.RoundTrip();
+    QCOMPARE(b.Uri(), page);
+    const QString text = inFrame ? frame + QStringLiteral(".document.getElementById('p')"
+                                                          ".textContent")
+                                 : QStringLiteral("document.getElementById('p').textContent");
+    QCOMPARE(b.Js(text), QStringLiteral("kept"));
 }
 
 QTEST_MAIN(SafeBrowserTest)

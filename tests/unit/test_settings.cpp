@@ -80,6 +80,7 @@ void SettingsTest::validDeploymentReadsAsWritten() {
     // No proxy of its own: the environment's, if any. Pages that name no encoding are GBK.
     QVERIFY(s->ProxyUrl.isEmpty());
     QCOMPARE(s->ContentEncoding, QStringLiteral("GBK"));
+    QCOMPARE(s->IdleResetSeconds, 0); // off unless asked for
     // What the kiosk loads into the web window passes its own policy.
     const LinkPolicy policy(*s);
     for (const QString& address :
@@ -185,6 +186,15 @@ void SettingsTest::invariantBroken_data() {
     QTest::newRow("weather host not a valid address") << "WeatherHost"
                                                       << "10.12.8.300"
                                                       << "WeatherHost";
+    QTest::newRow("idle reset not a number") << "IdleResetSeconds"
+                                             << "three minutes"
+                                             << "IdleResetSeconds";
+    QTest::newRow("idle reset negative") << "IdleResetSeconds"
+                                         << "-1"
+                                         << "IdleResetSeconds";
+    QTest::newRow("idle reset beyond a day") << "IdleResetSeconds"
+                                             << "86401"
+                                             << "IdleResetSeconds";
     QTest::newRow("shell command empty") << "ShellCommand"
                                          << ""
                                          << "ShellCommand";

@@ -4,11 +4,15 @@
 #include "InformationWindow.h"
 #include "KioskFixture.h"
 #include "KioskForm.h"
+#include "MainMenuWindow.h"
 #include "ProcedureCatalogue.h"
 #include "ProcedureWindow.h"
 #include "SpeedButton.h"
 #include "WebWindow.h"
 
+#include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QtTest>
@@ -92,6 +96,10 @@ private slots:
     void repeatTimersTickFromTheEventLoop_data();
     void repeatTimersTickFromTheEventLoop();
     void restingGlyphComesBackFromTheEventLoop();
+    void heldPageButtonStops_data();
+    void heldPageButtonStops();
+    void handlerErrorsStopAtTheHandler_data() { AddWindowRows(); }
+    void handlerErrorsStopAtTheHandler();
     void lineButtonsSendOneKeyPerClick_data();
     void lineButtonsSendOneKeyPerClick();
     void autoScrollClicksMiddleAndRestoresGlyphOnce_data() { AddWindowRows(); }
@@ -288,6 +296,102 @@ void ContentWindowsTest::restingGlyphComesBackFromTheEventLoop() {
 
     QTest::mouseClick(Button(c, QStringLiteral("SpeedButton8")), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(GlyphOf(Button(c, QStringLiteral("SpeedButton8"))), resting, 5000);
+    QVERIFY(!c->Timer1->isActive());
+}
+
+// A held page button stops repeating whenever the press ends, also when its release never
+// reaches the button: the notice, a page's box or the exception box coming up during the hold
+// took it, and the repeat went on for good.
+void ContentWindowsTest::heldPageButtonStops_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<VirtualKey>("key");
+    QTest::addColumn<QString>("how");
+    for (const char* how : {"modal box", "window hidden", "release elsewhere", "pointer grabbed",
+                            "button disabled"}) {
+        QTest::addRow("Form2 page down, %s", how)
+            << "Form2" << VirtualKey::PageDown << QString::fromLatin1(how);
+        QTest::addRow("Form6 page up, %s", how)
+            << "Form6" << VirtualKey::PageUp << QString::fromLatin1(how);
+    }
+    QTest::newRow("Form3 page down, modal box") << "Form3" << VirtualKey::PageDown << "modal box";
+}
+
+void ContentWindowsTest::heldPageButtonStops() {
+    QFETCH(QString, window);
+    QFETCH(VirtualKey, key);
+    QFETCH(QString, how);
+    KioskFixture k;
+    QVERIFY(k.Start());
+    ContentWindow* c = Window(window);
+    OpenPage(c, PageFor(k, window));
+    SpeedButton* button = Button(c, key == VirtualKey::PageUp ? QStringLiteral("SpeedButton2")
+                                                              : QStringLiteral("SpeedButton3"));
+    QTimer* timer = RepeatTimer(c, key);
+    k.fake->log.Clear();
+
+    QTest::mousePress(button, Qt::LeftButton);
+    RepeatTick(c, key);
+    QCOMPARE(k.fake->desktop.keyDowns, 2);
+    QVERIFY(timer->isActive());
+
+    QDialog box;
+    QWidget grabber;
+    if (how == QLatin1String("modal box")) {
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        // The box takes the release; the visitor dismisses it.
+        QTest::mouseRelease(&box, Qt::LeftButton);
+        box.hide();
+    } else if (how == QLatin1String("window hidden")) {
+        c->Hide();
+    } else if (how == QLatin1String("release elsewhere")) {
+        QTest::mouseRelease(Form1, Qt::LeftButton);
+    } else if (how == QLatin1String("pointer grabbed")) {
+        grabber.show();
+        grabber.grabMouse();
+    } else {
+        button->setEnabled(false);
+    }
+
+    // No repeat from here on, even from a tick already on its way.
+    RepeatTick(c, key);
+    QVERIFY(!timer->isActive());
+    QCOMPARE(timer->interval(), 300);
+    QCOMPARE(k.fake->desktop.keyDowns, 2);
+    QCOMPARE(k.Log(), Keys(key, 2));
+    grabber.releaseMouse();
+}
+
+// An exception in a handler (the auto-scroll button's glyph file missing) is shown in the
+// exception box where the handler was called, and never leaves into Qt's event delivery.
+void ContentWindowsTest::handlerErrorsStopAtTheHandler() {
+    QFETCH(QString, window);
+    KioskFixture k;
+    WriteBitmap(k.content.filePath(QStringLiteral("snap1r.BMP")), Qt::red, QSize(58, 35));
+    QVERIFY(k.Start());
+    ContentWindow* c = Window(window);
+    OpenPage(c, PageFor(k, window));
+    k.fake->log.Clear();
+    const QString missing =
+        QStringLiteral("ShowExceptionBox Cannot open file \"%1\".")
+            .arg(QDir(k.content.path()).absoluteFilePath(QStringLiteral("snap1.BMP")));
+
+    try {
+        // The touch works; the resting glyph is missing when the timer puts it back.
+        QTest::mouseClick(Button(c, QStringLiteral("SpeedButton8")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!k.Log().filter(QStringLiteral("ShowExceptionBox")).isEmpty(),
+                                 5000);
+        // And the touched glyph goes missing too.
+        QFile::remove(k.content.filePath(QStringLiteral("snap1r.BMP")));
+        QTest::mouseClick(Button(c, QStringLiteral("SpeedButton8")), Qt::LeftButton);
+    } catch (const std::exception& e) {
+        QFAIL(qPrintable(QStringLiteral("exception crossed Qt: ") + QString::fromUtf8(e.what())));
+    }
+    const QStringList boxes = k.Log().filter(QStringLiteral("ShowExceptionBox"));
+    QCOMPARE(boxes.size(), 2);
+    QVERIFY2(boxes[0].startsWith(missing), qPrintable(boxes[0]));
+    QVERIFY2(boxes[1].contains(QStringLiteral("snap1r.BMP")), qPrintable(boxes[1]));
+    // Reported once: the restore timer is off.
     QVERIFY(!c->Timer1->isActive());
 }
 

@@ -6,6 +6,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "ExitKeypad.h"
+#include "KeypadThrottle.h"
 #include "KioskFixture.h"
 #include "KioskForm.h"
 #include "MainMenuWindow.h"
@@ -44,8 +45,15 @@ void OpenKeypadOverWebWindow() {
     Form2->SpeedButton9Click();
 }
 
-void Confirm() {
+// Touches "退出系统" and returns at once.
+void PressConfirm() {
     QTest::mouseClick(Form26->Button1, Qt::LeftButton);
+}
+
+// Touches "退出系统" and waits until the entry has been checked and acted on.
+void Confirm() {
+    PressConfirm();
+    QTRY_VERIFY_WITH_TIMEOUT(!Form26->Deciding(), 10000);
 }
 
 QStringList Names(const QList<KioskForm*>& forms) {
@@ -80,6 +88,8 @@ private slots:
     void documentedDefaultCodes_data();
     void documentedDefaultCodes();
     void exitWhileDisplayModeUnreadableStillTerminates();
+    void entryIsCheckedOffTheUiThread();
+    void wrongConfirmationsInARowAreThrottled();
     void keypadIsNotModalWebWindowStillTakesTouches();
     void touchingPanelBackgroundDoesNothing();
     void wrongCodeNoticeHidesWhenTouched();
@@ -103,7 +113,7 @@ static const QString TestServiceExitCode = QStringLiteral("5142254");
 static const QString TestExitCode = QStringLiteral("23");
 static const QString TestShellCode = QStringLiteral("1445412");
 
-static const QStringList ExitLog = {QStringLiteral("SetDisplayResolution 1280x1024"),
+static const QStringList ExitLog = {QStringLiteral("SetDisplayMode 1280x1024"),
                                     QStringLiteral("Terminate")};
 
 void KeypadTest::initTestCase() {
@@ -295,6 +305,61 @@ void KeypadTest::exitWhileDisplayModeUnreadableStillTerminates() {
     Confirm();
     QCOMPARE(k.Log(), ExitLog);
     QCOMPARE(k.fake->desktop.screenSize, QSize(1024, 768)); // left as it was
+}
+
+// The check of an entry costs Argon2id verifications: it runs on a worker, and the keypad goes on
+// taking digits until the answer comes back and is acted on.
+void KeypadTest::entryIsCheckedOffTheUiThread() {
+    KioskFixture k;
+    StartWithTestCodes(k);
+    OpenKeypadOverWebWindow();
+    Enter(TestShellCode);
+    PressConfirm();
+    QVERIFY(Form26->Deciding());
+    QVERIFY(k.Log().isEmpty()); // not yet acted on
+    // Still responsive: a digit lands; a second confirmation meanwhile starts nothing more.
+    Enter(QStringLiteral("5"));
+    QCOMPARE(Form26->Label1->text(), QString(TestShellCode.size() + 1, Dot.front()));
+    PressConfirm();
+    QTRY_COMPARE_WITH_TIMEOUT(k.Log(), QStringList{QStringLiteral("RunCommand x-session-manager")},
+                              10000);
+    QVERIFY(!Form26->Deciding());
+    // The answer was for the entry as it was confirmed.
+    QCOMPARE(Form26->EnteredCode, TestShellCode + u'5');
+}
+
+// After five wrong confirmations in a row, confirmations are ignored for 30 s, the right code
+// too, and the keypad looks exactly as after a wrong one.
+void KeypadTest::wrongConfirmationsInARowAreThrottled() {
+    KioskFixture k;
+    StartWithTestCodes(k);
+    KeypadThrottle::Time now{std::chrono::hours(1)};
+    Form26->Now = [&now] { return now; };
+    OpenKeypadOverWebWindow();
+    Enter(QStringLiteral("12"));
+    for (int i = 0; i < 5; ++i) {
+        Confirm();
+        now += std::chrono::seconds(1);
+    }
+    QVERIFY(k.Log().isEmpty());
+
+    const auto tryShellCode = [&] {
+        Form2->SpeedButton9Click(); // reopened: the entry starts empty
+        Enter(TestShellCode);
+        PressConfirm();
+    };
+    now += std::chrono::milliseconds(28900); // 29.9 s after the fifth
+    tryShellCode();
+    QVERIFY(!Form26->Deciding()); // not even checked
+    QVERIFY(k.Log().isEmpty());
+    QCOMPARE(Form26->Label1->text(), QString(TestShellCode.size(), Dot.front()));
+    QVERIFY(Form26->isVisible());
+    QVERIFY(!Form27->isVisible());
+
+    now += std::chrono::milliseconds(100);
+    tryShellCode();
+    QTRY_COMPARE_WITH_TIMEOUT(k.Log(), QStringList{QStringLiteral("RunCommand x-session-manager")},
+                              10000);
 }
 
 void KeypadTest::keypadIsNotModalWebWindowStillTakesTouches() {

@@ -17,6 +17,7 @@ private slots:
     void destinations_data();
     void destinations();
     void exitRestoresDisplayThenEnds();
+    void exitPutsBackThePrimaryOutputsOwnMode();
     void layout_data();
     void layout();
     void longestDateFitsOnScreen();
@@ -117,9 +118,28 @@ void MainMenuTest::exitRestoresDisplayThenEnds() {
 
     Touch(k, MenuButton(QStringLiteral("SpeedButton9")));
 
-    QCOMPARE(k.Log(), (QStringList{"SetDisplayResolution 1280x1024", "Terminate"}));
+    QCOMPARE(k.Log(), (QStringList{"SetDisplayMode 1280x1024", "Terminate"}));
     QVERIFY(!Form1->isVisible());
     QVERIFY(!KioskForm::StackingOrder().contains(Form1));
+}
+
+// The primary output's own mode is what comes back: with a second output the screen is wider
+// than any mode, and of the modes of one size only the one read runs at the rate it ran at.
+void MainMenuTest::exitPutsBackThePrimaryOutputsOwnMode() {
+    KioskFixture k;
+    k.fake->desktop.screenSize = QSize(1280, 1024);
+    k.fake->desktop.wholeScreen = QSize(2560, 1024); // a second output beside it
+    k.fake->desktop.modeId = 0x5e;
+    QVERIFY(k.Start());
+    QCOMPARE(Form1->SavedWidth, 1280);
+    QCOMPARE(Form1->SavedHeight, 1024);
+
+    Touch(k, MenuButton(QStringLiteral("SpeedButton9")));
+    QCOMPARE(k.fake->desktop.modesSet.size(), 1);
+    const DisplayMode put = k.fake->desktop.modesSet.front();
+    QCOMPARE(put.id, quint64(0x5e));
+    QCOMPARE(put.size, QSize(1280, 1024));
+    QCOMPARE(put.screen, QSize(2560, 1024));
 }
 
 void MainMenuTest::layout_data() {

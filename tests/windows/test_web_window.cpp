@@ -1,9 +1,11 @@
 // The web window's browser events on the fake platform: the link policy applied to every
 // navigation, the redirection of new-window requests, and the operator log of refusals.
 #include "KioskFixture.h"
+#include "OperatorLog.h"
 #include "StderrCapture.h"
 #include "WebWindow.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
@@ -39,16 +41,25 @@ private slots:
     void navigationIsJudgedByTheLinkPolicy_data();
     void navigationIsJudgedByTheLinkPolicy();
 
+    void refusedFrameStormIsCoalesced();
     void refusedNewWindowShowsNoticeThenTouchesTheCorner_data();
     void refusedNewWindowShowsNoticeThenTouchesTheCorner();
     void eventsDuringTheNoticeChangeNothingAfterIt();
 
+    void scriptLinkAskingForAWindowLoadsTheEnginesAddress_data();
+    void scriptLinkAskingForAWindowLoadsTheEnginesAddress();
+    void popWinRewriteTheEngineCannotLoadIsRefused_data();
+    void popWinRewriteTheEngineCannotLoadIsRefused();
+    void oneNoticeAnswersABurstOfRequests();
+    void handlerErrorIsShownAndStopsThere();
     void allowedNewWindowLoadsInThisWindow_data();
     void allowedNewWindowLoadsInThisWindow();
     void newWindowLoadsTheTestedAddressNotAButtonsAddress();
 };
 
 void WebWindowTest::init() {
+    // Each case reads its own refusal lines, whatever the cases before wrote within the second.
+    FlushOperatorLog();
     // The unit's texts are empty when the kiosk starts; each case starts from there.
     Unit2::PendingUrl.clear();
     Unit2::HoverUrl.clear();
@@ -99,26 +110,31 @@ void WebWindowTest::navigationIsJudgedByTheLinkPolicy_data() {
 
     QTest::newRow("other site") << "http://www.example.com/" << true << false
                                 << "kiosk: refused navigation: http://www.example.com/";
-    QTest::newRow("empty") << "" << true << false << "kiosk: refused navigation: ";
+    QTest::newRow("empty") << "" << true << false << "kiosk: refused navigation: (empty)";
     QTest::newRow("engine's empty page")
         << "about:blank" << true << false << "kiosk: refused navigation: about:blank";
     QTest::newRow("region without suffix") << "http://www.lanchuan.com/" << true << false
                                            << "kiosk: refused navigation: http://www.lanchuan.com/";
     QTest::newRow("allowed host as userinfo")
         << "http://xzql.lanchuan.gov.cn@evil.example/" << true << false
-        << "kiosk: refused navigation: http://xzql.lanchuan.gov.cn@evil.example/";
+        << "kiosk: refused navigation: http://evil.example/";
     QTest::newRow("allowed fragment in the query")
         << "http://evil.example/?u=www.lanchuan.cn" << true << false
-        << "kiosk: refused navigation: http://evil.example/?u=www.lanchuan.cn";
+        << "kiosk: refused navigation: http://evil.example/";
+    // What a visitor typed into a form travels in the query: the log keeps none of it.
+    QTest::newRow("form sent to another site")
+        << "http://evil.example/login?user=li&id=350102199001011234#x" << true << false
+        << "kiosk: refused navigation: http://evil.example/login";
     QTest::newRow("capitalised script scheme closing the window")
         << "JAVASCRIPT:window.close()" << true << false
-        << "kiosk: refused navigation: JAVASCRIPT:window.close()";
+        << "kiosk: refused navigation: javascript:...";
     QTest::newRow("mail address") << "mailto:someone@lanchuan.gov.cn" << true << false
-                                  << "kiosk: refused navigation: mailto:someone@lanchuan.gov.cn";
+                                  << "kiosk: refused navigation: mailto:...";
     // A page's address never splits the operator log's lines.
     QTest::newRow("line break in the address")
         << "http://evil.example/\nkiosk: refused navigation: forged" << true << false
-        << "kiosk: refused navigation: http://evil.example/%0Akiosk: refused navigation: forged";
+        << "kiosk: refused navigation: "
+           "http://evil.example/%0Akiosk:%20refused%20navigation:%20forged";
 }
 
 void WebWindowTest::navigationIsJudgedByTheLinkPolicy() {
@@ -137,27 +153,56 @@ void WebWindowTest::navigationIsJudgedByTheLinkPolicy() {
     QCOMPARE(RefusalLines(err), logged.isEmpty() ? QStringList() : QStringList{logged});
 }
 
+// A page that keeps creating refused frames: a few lines, then how many more, instead of a line
+// for each (the log grew by 36 KiB a second).
+void WebWindowTest::refusedFrameStormIsCoalesced() {
+    WebWindow w;
+    StderrCapture err;
+    QElapsedTimer burst;
+    burst.start();
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(w.browser->RaiseBeforeNavigate2(
+            QStringLiteral("http://ads.example/frame%1.htm?visitor=typed").arg(i)));
+    // The count below holds for a burst within one second.
+    if (burst.elapsed() >= 1000)
+        QSKIP("the burst took a second or more on this machine");
+    const QStringList first = RefusalLines(err);
+    QCOMPARE(first.size(), 5);
+    QCOMPARE(first.front(),
+             QStringLiteral("kiosk: refused navigation: http://ads.example/frame0.htm"));
+    // Once the second is over, without another refusal.
+    QTRY_COMPARE_WITH_TIMEOUT(RefusalLines(err).size(), 6, 5000);
+    QCOMPARE(RefusalLines(err).last(), QStringLiteral("kiosk: refused navigation: 195 more"));
+}
+
 void WebWindowTest::refusedNewWindowShowsNoticeThenTouchesTheCorner_data() {
     QTest::addColumn<QString>("hovered");
     QTest::addColumn<bool>("anyStatusText");
+    QTest::addColumn<QString>("logged");
 
-    QTest::newRow("no status text yet") << QString() << false;
-    QTest::newRow("pointer left the link") << QString() << true;
-    QTest::newRow("other site") << "http://www.example.com/popup.htm" << true;
-    QTest::newRow("status message") << "完成" << true;
+    QTest::newRow("no status text yet") << QString() << false << "(empty)";
+    QTest::newRow("pointer left the link") << QString() << true << "(empty)";
+    QTest::newRow("other site") << "http://www.example.com/popup.htm" << true
+                                << "http://www.example.com/popup.htm";
+    QTest::newRow("status message") << "完成" << true << "(not an address)";
     // Allowed in place, not for a new window.
-    QTest::newRow("weather page") << "http://www.weather.com.cn/weather/59134.shtml" << true;
-    QTest::newRow("blank page") << "BLANK" << true;
-    QTest::newRow("capitalised script scheme") << "JAVASCRIPT:popWin('/a.htm')" << true;
+    QTest::newRow("weather page") << "http://www.weather.com.cn/weather/59134.shtml" << true
+                                  << "http://www.weather.com.cn/weather/59134.shtml";
+    QTest::newRow("blank page") << "BLANK" << true << "BLANK";
+    QTest::newRow("capitalised script scheme")
+        << "JAVASCRIPT:popWin('/a.htm')" << true << "javascript:...";
 }
 
 void WebWindowTest::refusedNewWindowShowsNoticeThenTouchesTheCorner() {
     QFETCH(QString, hovered);
     QFETCH(bool, anyStatusText);
+    QFETCH(QString, logged);
 
     WebWindow w;
     if (hovered == QLatin1String("BLANK"))
         hovered = w.k.settings.BlankPage();
+    if (logged == QLatin1String("BLANK"))
+        logged = w.k.settings.BlankPage();
     if (anyStatusText)
         w.browser->RaiseStatusTextChange(hovered);
     FakeDesktopServices& desktop = w.k.fake->desktop;
@@ -178,7 +223,7 @@ void WebWindowTest::refusedNewWindowShowsNoticeThenTouchesTheCorner() {
     QCOMPARE(w.browser->navigated, QStringList());
     QCOMPARE(Unit2::PendingUrl, hovered);
     QCOMPARE(RefusalLines(err),
-             QStringList{QStringLiteral("kiosk: refused new window: ") + hovered});
+             QStringList{QStringLiteral("kiosk: refused new window: ") + logged});
 }
 
 void WebWindowTest::eventsDuringTheNoticeChangeNothingAfterIt() {
@@ -205,6 +250,132 @@ void WebWindowTest::eventsDuringTheNoticeChangeNothingAfterIt() {
     QCOMPARE(Unit2::HoverUrl, QStringLiteral("http://xzql.lanchuan.gov.cn/a.htm"));
 }
 
+// A script link whose script opens a window: loading the link again ran the script again, which
+// asked for the window again, for ever. The engine's address for the window stands in for it.
+void WebWindowTest::scriptLinkAskingForAWindowLoadsTheEnginesAddress_data() {
+    QTest::addColumn<QString>("hovered");
+    QTest::addColumn<QString>("engineAddress");
+    QTest::addColumn<QString>("loaded"); // "" when refused
+
+    QTest::newRow("script link, allowed window") << "javascript:openDetail(3)"
+                                                 << "http://www.lanchuan.cn/d/3.htm"
+                                                 << "http://www.lanchuan.cn/d/3.htm";
+    QTest::newRow("void link, portal server window") << "javascript:void(0)"
+                                                     << "http://10.12.8.20/x.htm"
+                                                     << "http://10.12.8.20/x.htm";
+    QTest::newRow("script link, window elsewhere") << "javascript:openDetail(3)"
+                                                   << "http://evil.example/"
+                                                   << "";
+    QTest::newRow("script link, engine names nothing") << "javascript:openDetail(3)"
+                                                       << ""
+                                                       << "";
+    QTest::newRow("script link, window is the script again") << "javascript:openDetail(3)"
+                                                             << "javascript:openDetail(3)"
+                                                             << "";
+    QTest::newRow("script link, window is a capitalised script") << "javascript:x()"
+                                                                 << "JavaScript:window.open('/')"
+                                                                 << "";
+    QTest::newRow("script link, weather page window")
+        << "javascript:w()"
+        << "http://www.weather.com.cn/weather/59134.shtml"
+        << "";
+    // Unchanged: a popWin link is rewritten, and a link's own address is what was touched.
+    QTest::newRow("popWin link") << "javascript:popWin('/a.htm')"
+                                 << "http://evil.example/"
+                                 << "http://10.12.8.20/a.htm";
+    QTest::newRow("plain link") << "http://www.lanchuan.cn/n.htm"
+                                << "http://evil.example/"
+                                << "http://www.lanchuan.cn/n.htm";
+}
+
+void WebWindowTest::scriptLinkAskingForAWindowLoadsTheEnginesAddress() {
+    QFETCH(QString, hovered);
+    QFETCH(QString, engineAddress);
+    QFETCH(QString, loaded);
+
+    WebWindow w;
+    w.browser->RaiseStatusTextChange(hovered);
+    QVERIFY(w.browser->RaiseNewWindow2(engineAddress));
+    // The script is never run again from here.
+    QVERIFY(!w.browser->navigated.contains(hovered) || !hovered.startsWith(u"javascript:"));
+    if (loaded.isEmpty()) {
+        QCOMPARE(w.browser->navigated, QStringList());
+        QCOMPARE(w.k.Log().value(0), Notice);
+    } else {
+        QCOMPARE(w.k.Log(), QStringList{QStringLiteral("Navigate Form2 ") + loaded});
+    }
+}
+
+void WebWindowTest::popWinRewriteTheEngineCannotLoadIsRefused_data() {
+    QTest::addColumn<QString>("hovered");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("argument starting with a backslash")
+        << "javascript:popWin('\\evil.example/x.htm')"
+        << "(not an address)";
+    QTest::newRow("argument of 100,000 characters")
+        << QStringLiteral("javascript:popWin('/%1')").arg(QString(100000, u'a'))
+        << QStringLiteral("http://10.12.8.20/%1...").arg(QString(199, u'a'));
+}
+
+void WebWindowTest::popWinRewriteTheEngineCannotLoadIsRefused() {
+    QFETCH(QString, hovered);
+    QFETCH(QString, logged);
+
+    WebWindow w;
+    w.browser->RaiseStatusTextChange(hovered);
+    StderrCapture err;
+    QVERIFY(w.browser->RaiseNewWindow2());
+    QCOMPARE(w.browser->navigated, QStringList());
+    QCOMPARE(w.k.Log().value(0), Notice);
+    QCOMPARE(w.k.Log().size(), 5); // the notice and the touch at the corner
+    QCOMPARE(RefusalLines(err),
+             QStringList{QStringLiteral("kiosk: refused new window: ") + logged});
+}
+
+// A page that asks for a hundred windows in a loop gets one notice, not a hundred.
+void WebWindowTest::oneNoticeAnswersABurstOfRequests() {
+    WebWindow w;
+    FakeDesktopServices& desktop = w.k.fake->desktop;
+    int requests = 0;
+    desktop.whileNoticeShown = [&] {
+        // The page goes on asking while the visitor reads the notice.
+        while (++requests < 100)
+            QVERIFY(w.browser->RaiseNewWindow2());
+    };
+    QVERIFY(w.browser->RaiseNewWindow2());
+    QCOMPARE(requests, 100);
+    QCOMPARE(w.k.Log().filter(QStringLiteral("ShowNotice")).size(), 1);
+    QCOMPARE(w.k.Log().filter(QStringLiteral("ClickAtPointer")).size(), 1);
+    QCOMPARE(w.browser->navigated, QStringList());
+
+    // Once it is gone, the next refused request gets its notice again.
+    desktop.whileNoticeShown = nullptr;
+    QVERIFY(w.browser->RaiseNewWindow2());
+    QCOMPARE(w.k.Log().filter(QStringLiteral("ShowNotice")).size(), 2);
+}
+
+// An exception in a browser event's handler is shown in the exception box and never reaches
+// the engine that raised the event.
+void WebWindowTest::handlerErrorIsShownAndStopsThere() {
+    WebWindow w;
+    w.k.fake->desktop.throwFrom = QStringLiteral("ShowNotice");
+    bool cancelled = false;
+    try {
+        cancelled = w.browser->RaiseNewWindow2();
+    } catch (const std::exception& e) {
+        QFAIL(qPrintable(QStringLiteral("exception reached the engine: ") +
+                         QString::fromUtf8(e.what())));
+    }
+    QVERIFY(cancelled);
+    QCOMPARE(
+        w.k.Log(),
+        (QStringList{Notice, QStringLiteral("ShowExceptionBox ShowNotice failed on purpose")}));
+    // The notice counts as gone: the next refused request shows its own.
+    w.k.fake->desktop.throwFrom.clear();
+    QVERIFY(w.browser->RaiseNewWindow2());
+    QCOMPARE(w.k.Log().count(Notice), 2);
+}
+
 void WebWindowTest::allowedNewWindowLoadsInThisWindow_data() {
     QTest::addColumn<QString>("hovered");
     QTest::addColumn<QString>("loaded");
@@ -216,8 +387,6 @@ void WebWindowTest::allowedNewWindowLoadsInThisWindow_data() {
                                  << "http://www.lanchuan.cn/n.htm" << true;
     QTest::newRow("portal server") << "http://10.12.8.20/d.htm"
                                    << "http://10.12.8.20/d.htm" << true;
-    QTest::newRow("other script") << "javascript:void(0)"
-                                  << "javascript:void(0)" << true;
 
     QTest::newRow("popWin") << "javascript:popWin('/a/b.htm')"
                             << "http://10.12.8.20/a/b.htm" << true;
@@ -251,10 +420,11 @@ void WebWindowTest::allowedNewWindowLoadsInThisWindow() {
 
     // The engine reports that navigation back to the window's policy.
     QCOMPARE(w.browser->RaiseBeforeNavigate2(loaded), !passesNavigation);
-    QCOMPARE(RefusalLines(err),
-             passesNavigation
-                 ? QStringList()
-                 : QStringList{QStringLiteral("kiosk: refused navigation: ") + loaded});
+    // The log keeps the host and path of the address the engine was sent to.
+    QCOMPARE(RefusalLines(err), passesNavigation
+                                    ? QStringList()
+                                    : QStringList{QStringLiteral("kiosk: refused navigation: ") +
+                                                  QStringLiteral("http://evil.example/x.htm")});
     QCOMPARE(w.browser->goBacks, 0);
 }
 

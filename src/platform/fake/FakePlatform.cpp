@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 QString VirtualKeyName(VirtualKey key) {
     switch (key) {
@@ -30,6 +31,24 @@ bool FakeDesktopServices::SetDisplayResolution(int width, int height) {
     if (!displayModeReadable)
         return false;
     screenSize = QSize(width, height);
+    ++modeId;
+    return true;
+}
+
+std::optional<DisplayMode> FakeDesktopServices::ReadDisplayMode() {
+    if (!displayModeReadable)
+        return std::nullopt;
+    return DisplayMode{screenSize, modeId, wholeScreen.isEmpty() ? screenSize : wholeScreen};
+}
+
+bool FakeDesktopServices::SetDisplayMode(const DisplayMode& mode) {
+    log_.Add(QStringLiteral("SetDisplayMode %1x%2").arg(mode.size.width()).arg(mode.size.height()));
+    MaybeThrow("SetDisplayMode");
+    if (!displayModeReadable)
+        return false;
+    modesSet << mode;
+    screenSize = mode.size;
+    modeId = mode.id;
     return true;
 }
 
@@ -69,6 +88,7 @@ void FakeDesktopServices::RunCommand(const QString& commandLine) {
 
 void FakeDesktopServices::ShowNotice(const QString& text) {
     log_.Add(QStringLiteral("ShowNotice ") + text);
+    MaybeThrow("ShowNotice");
     if (whileNoticeShown)
         whileNoticeShown();
 }
@@ -125,10 +145,13 @@ bool FakeBrowserControl::RaiseBeforeNavigate2(const QString& address) {
     return cancel;
 }
 
-bool FakeBrowserControl::RaiseNewWindow2() {
+bool FakeBrowserControl::RaiseNewWindow2(const QString& engineAddress) {
+    // Known only while the event runs, as with an engine; a nested request has its own.
+    const QString outer = std::exchange(newWindowAddress_, engineAddress);
     bool cancel = false;
     if (OnNewWindow2)
         OnNewWindow2(cancel);
+    newWindowAddress_ = outer;
     return cancel;
 }
 
@@ -152,4 +175,8 @@ FakeBrowserControl* FakeBrowserFactory::For(const QString& windowName) const {
     auto it = std::find_if(all.begin(), all.end(),
                            [&](FakeBrowserControl* c) { return c->WindowName() == windowName; });
     return it == all.end() ? nullptr : *it;
+}
+
+void FakeBrowserFactory::ClearBrowsingData() {
+    log_.Add(QStringLiteral("ClearBrowsingData"));
 }

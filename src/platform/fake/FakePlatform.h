@@ -26,6 +26,8 @@ public:
     explicit FakeDesktopServices(FakeLog& log) : log_(log) {}
 
     bool SetDisplayResolution(int width, int height) override;
+    std::optional<DisplayMode> ReadDisplayMode() override;
+    bool SetDisplayMode(const DisplayMode& mode) override;
     QSize ScreenSize() override;
     void SendKeyDown(VirtualKey key) override;
     void ClickAtPointer(PointerButton button) override;
@@ -35,14 +37,19 @@ public:
     void ShowNotice(const QString& text) override;
     void SetWorkingDirectory(const QString& path) override;
     QString ModuleFileName() override;
+    std::chrono::milliseconds SinceLastInput() override { return sinceLastInput; }
     void ShowExceptionBox(const QString& message) override;
     void Terminate() override;
 
     // What the fake answers and how it behaves.
     QSize screenSize{1280, 1024};
-    bool displayModeReadable = true; // false: SetDisplayResolution changes nothing
+    bool displayModeReadable = true; // false: no mode is read, none is set
+    quint64 modeId = 7;              // the id of the primary output's present mode
+    QSize wholeScreen;               // every output together; empty: the primary output alone
+    QList<DisplayMode> modesSet;     // what SetDisplayMode was given, in order
     QPoint pointer{500, 400};
     QString moduleFileName = QStringLiteral("/opt/kiosk/kiosk");
+    std::chrono::milliseconds sinceLastInput{0};
     // Names the window in front when a click is injected ("" when unknown); set by fixtures.
     std::function<QString()> frontWindow;
     // Runs inside ShowNotice, while the notice would be on screen (a nested loop in real life).
@@ -66,9 +73,12 @@ public:
     void GoBack() override;
     QWidget* Widget() override;
 
+    QString NewWindowAddress() const override { return newWindowAddress_; }
+
     // Raise the control's events as the engine would; return the handler's Cancel.
     bool RaiseBeforeNavigate2(const QString& address);
-    bool RaiseNewWindow2();
+    // `engineAddress`: what the engine names for the new window, "" for nothing.
+    bool RaiseNewWindow2(const QString& engineAddress = QString());
     void RaiseStatusTextChange(const QString& text);
     void RaiseDocumentComplete();
 
@@ -79,12 +89,14 @@ public:
 private:
     FakeLog& log_;
     QWidget* widget_;
+    QString newWindowAddress_;
 };
 
 class FakeBrowserFactory : public BrowserFactory {
 public:
     explicit FakeBrowserFactory(FakeLog& log) : log_(log) {}
     std::unique_ptr<BrowserControl> Create(QWidget* site) override;
+    void ClearBrowsingData() override;
 
     // The control made for a window, by the window's name ("Form2"); null when none.
     FakeBrowserControl* For(const QString& windowName) const;

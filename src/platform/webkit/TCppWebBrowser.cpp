@@ -4,12 +4,16 @@
 #include "OperatorLog.h"
 #include "WebKitBrowserFactory.h"
 
+#include <QApplication>
 #include <QColor>
+#include <QCursor>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -25,6 +29,7 @@
 #undef FocusOut
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -38,27 +43,33 @@ constexpr const char* KioskHandler = "kiosk";
 
 // The engine runs a javascript: link without asking the application and reports nothing about
 // it, so a click on one is held back here and put to OnBeforeNavigate2 first; the link runs
-// only when the kiosk lets it. Capitals in the scheme are caught as well ("JavaScript:").
+// only when the kiosk lets it. A link is a script link when the engine reads it as one (in any
+// letter case, after leading blanks, with tabs and line breaks left out, its character
+// references decoded); the kiosk gets the address as the page wrote it, less what the engine
+// leaves out, so that its own reading of the scheme decides.
 constexpr const char* ScriptLinkWatch = R"JS(
 (function () {
   'use strict';
   var kiosk = window.webkit.messageHandlers.kiosk;
-  function scriptAddress(node) {
+  function scriptLink(node) {
     for (; node; node = node.parentNode) {
       if (node.nodeType === 1 && (node.localName === 'a' || node.localName === 'area') &&
           typeof node.href === 'string' && node.hasAttribute('href')) {
-        return /^javascript:/i.test(node.href) ? node.href : null;
+        return /^javascript:/i.test(node.href) ? node : null;
       }
     }
     return null;
   }
   window.addEventListener('click', function (event) {
     if (event.defaultPrevented || event.button !== 0) return;
-    var address = scriptAddress(event.target);
-    if (address === null) return;
+    var link = scriptLink(event.target);
+    if (link === null) return;
     event.preventDefault();
-    kiosk.postMessage({kind: 'link', address: address}).then(function (go) {
-      if (go) window.location.href = address;
+    var parsed = link.href;
+    var written = link.getAttribute('href').replace(/^[\u0000-\u0020]+|[\u0000-\u0020]+$/g, '')
+                      .replace(/[\t\n\r]/g, '');
+    kiosk.postMessage({kind: 'link', address: written}).then(function (go) {
+      if (go) window.location.href = parsed;
     });
   });
   document.addEventListener('kiosk-window-close', function () {
@@ -91,6 +102,41 @@ void AddScript(WebKitUserContentManager* content, const char* source, const char
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
 }
+
+// One step of auto-scroll: the element under the anchor that scrolls vertically (inside frames
+// of the page's own origin as well), else its document. Run in the kiosk's world, where the
+// page cannot replace what it calls.
+constexpr const char* AutoScrollStepScript = R"JS(
+(function (x, y, dy) {
+  var doc = document, el = null;
+  for (;;) {
+    el = doc.elementFromPoint(x, y);
+    if (!el || (el.localName !== 'iframe' && el.localName !== 'frame')) break;
+    var inner = null;
+    try { inner = el.contentDocument; } catch (e) {}
+    if (!inner) break;
+    var r = el.getBoundingClientRect();
+    x -= r.left + el.clientLeft;
+    y -= r.top + el.clientTop;
+    doc = inner;
+  }
+  for (; el && el !== doc.documentElement && el !== doc.body; el = el.parentElement) {
+    var overflow = doc.defaultView.getComputedStyle(el).overflowY;
+    if ((overflow === 'auto' || overflow === 'scroll') && el.scrollHeight > el.clientHeight) {
+      el.scrollTop += dy;
+      return;
+    }
+  }
+  doc.defaultView.scrollBy(0, dy);
+})(%1, %2, %3)
+)JS";
+
+// Auto-scroll speed: nothing within the dead zone around the anchor, then growing with the
+// distance, so a pointer just beyond it creeps and one far away races.
+constexpr int AutoScrollDeadZonePx = 10;
+constexpr double AutoScrollPxPerSecondPerPx = 6.0;
+constexpr double AutoScrollMaxPxPerSecond = 4000.0;
+constexpr int AutoScrollIntervalMs = 16;
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8 ? utf8 : "");
@@ -199,7 +245,7 @@ struct WebViewSignals {
             const QUrl url =
                 ActionUrl(webkit_navigation_policy_decision_get_navigation_action(navigation));
             webkit_policy_decision_ignore(decision);
-            if (self->NewWindowRequested())
+            if (self->NewWindowRequested(url))
                 self->OpenHereLater(url);
             return TRUE;
         }
@@ -220,7 +266,7 @@ struct WebViewSignals {
     static GtkWidget* Create(WebKitWebView*, WebKitNavigationAction* action, TCppWebBrowser* self) {
         // window.open arrives only here; returning no view suppresses the window.
         const QUrl url = ActionUrl(action);
-        if (self->NewWindowRequested())
+        if (self->NewWindowRequested(url))
             self->OpenHereLater(url);
         return nullptr;
     }
@@ -253,6 +299,7 @@ struct WebViewSignals {
             self->failedAddress_.clear();
             // A new page: nothing is under the pointer until it moves.
             self->StatusText(QString());
+            self->PageLeft();
             return;
         case WEBKIT_LOAD_REDIRECTED:
         case WEBKIT_LOAD_COMMITTED:
@@ -309,37 +356,8 @@ struct WebViewSignals {
         }
     }
 
-    static gboolean ScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, TCppWebBrowser*) {
-        const QString text = Text(webkit_script_dialog_get_message(dialog));
-        switch (webkit_script_dialog_get_dialog_type(dialog)) {
-        case WEBKIT_SCRIPT_DIALOG_ALERT: {
-            QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok);
-            ExecAbove(box);
-            return TRUE;
-        }
-        case WEBKIT_SCRIPT_DIALOG_CONFIRM: {
-            QMessageBox box(QMessageBox::Question, QString(), text,
-                            QMessageBox::Ok | QMessageBox::Cancel);
-            // A box closed any other way than by its OK button declines.
-            box.setDefaultButton(QMessageBox::Cancel);
-            box.setEscapeButton(QMessageBox::Cancel);
-            webkit_script_dialog_confirm_set_confirmed(dialog, ExecAbove(box) == QMessageBox::Ok);
-            return TRUE;
-        }
-        case WEBKIT_SCRIPT_DIALOG_PROMPT: {
-            // There is no keyboard: the visitor can take the page's proposal or decline.
-            QInputDialog box;
-            box.setLabelText(text);
-            box.setTextValue(Text(webkit_script_dialog_prompt_get_default_text(dialog)));
-            if (ExecAbove(box) == QDialog::Accepted)
-                webkit_script_dialog_prompt_set_text(dialog, box.textValue().toUtf8().constData());
-            return TRUE;
-        }
-        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
-            // A page cannot hold the visitor on it.
-            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
-            return TRUE;
-        }
+    static gboolean ScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, TCppWebBrowser* self) {
+        self->ShowScriptDialog(dialog);
         return TRUE;
     }
 
@@ -386,16 +404,31 @@ struct WebViewSignals {
     }
 
     static gboolean PressInView(GtkWidget*, GdkEventButton* event, TCppWebBrowser* self) {
-        // A middle click would paste the X selection (what an earlier visitor selected) into
-        // the field under the pointer; the engine has no other use for it here.
-        if (event->button == 2)
+        if (self->AutoScrolling()) {
+            // The touch that ends auto-scroll does nothing else, as in a browser.
+            if (event->type == GDK_BUTTON_PRESS) {
+                self->StopAutoScroll();
+                self->swallowRelease_ = true;
+            }
             return TRUE;
+        }
+        // A middle click never reaches the engine: it would paste the X selection (what an
+        // earlier visitor selected) into the field under the pointer. It starts auto-scroll.
+        if (event->button == 2) {
+            if (event->type == GDK_BUTTON_PRESS)
+                self->StartAutoScroll(QPoint(int(event->x_root), int(event->y_root)));
+            return TRUE;
+        }
         if (event->type == GDK_BUTTON_PRESS)
             self->ButtonPressedInView();
         return FALSE;
     }
 
-    static gboolean ReleaseInView(GtkWidget*, GdkEventButton* event, TCppWebBrowser*) {
+    static gboolean ReleaseInView(GtkWidget*, GdkEventButton* event, TCppWebBrowser* self) {
+        if (self->swallowRelease_) {
+            self->swallowRelease_ = false;
+            return TRUE;
+        }
         return event->button == 2;
     }
 };
@@ -470,6 +503,11 @@ TCppWebBrowser::TCppWebBrowser(WebKitBrowserFactory* factory, QWidget* site)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(container_);
 
+    autoScroll_.setInterval(AutoScrollIntervalMs);
+    connect(&autoScroll_, &QTimer::timeout, this, [this] { AutoScrollStep(); });
+    // The next touch anywhere ends auto-scroll; a middle click pastes nowhere.
+    qApp->installEventFilter(this);
+
     reloadTimer_.setSingleShot(true);
     connect(&reloadTimer_, &QTimer::timeout, this, [this] { webkit_web_view_reload(view_); });
     factory_->Adopt(this);
@@ -478,6 +516,9 @@ TCppWebBrowser::TCppWebBrowser(WebKitBrowserFactory* factory, QWidget* site)
 
 TCppWebBrowser::~TCppWebBrowser() {
     factory_->Forget(this);
+    qApp->removeEventFilter(this);
+    CloseScriptDialog();
+    autoScroll_.stop();
     reloadTimer_.stop();
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
@@ -506,13 +547,12 @@ void TCppWebBrowser::Navigate(const QString& address) {
     // Whatever was pending for a dead web process is superseded.
     reloadTimer_.stop();
     if (address.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive)) {
-        // A script address runs in the current page, as a browser runs it: decoded first.
         if (!BeforeNavigate(address))
             return;
-        const QByteArray script =
-            QUrl::fromPercentEncoding(address.mid(int(qstrlen("javascript:"))).toUtf8()).toUtf8();
-        webkit_web_view_evaluate_javascript(view_, script.constData(), script.size(), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
+        // A script given to answer a new-window request (a link's script that calls
+        // window.open) would only ask again: its own request is not heard, or the two would
+        // run each other for ever.
+        RunScript(address, inNewWindow_ || openingHere_);
         return;
     }
     const QUrl url = QFileInfo(address).isAbsolute() && !address.contains(QLatin1String("://"))
@@ -524,12 +564,39 @@ void TCppWebBrowser::Navigate(const QString& address) {
         AcceptNavigation(url);
         return;
     }
+    Leaving();
     webkit_web_view_load_uri(view_, url.toEncoded().constData());
 }
 
+namespace {
+
+// The back list and the current page.
+int HistoryEntries(WebKitWebView* view) {
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
+    GList* back = webkit_back_forward_list_get_back_list(list);
+    const int entries =
+        int(g_list_length(back)) + (webkit_back_forward_list_get_current_item(list) ? 1 : 0);
+    g_list_free(back);
+    return entries;
+}
+
+} // namespace
+
+void TCppWebBrowser::ForgetHistory() {
+    Leaving();
+    webkit_web_view_stop_loading(view_);
+    forgottenEntries_ = HistoryEntries(view_);
+}
+
 void TCppWebBrowser::GoBack() {
-    if (webkit_web_view_can_go_back(view_))
-        webkit_web_view_go_back(view_);
+    if (!webkit_web_view_can_go_back(view_))
+        return;
+    // One step back lands on the entry before the current one: it must be a page of this
+    // visit, not of the one before the last ForgetHistory.
+    if (HistoryEntries(view_) - 1 <= forgottenEntries_)
+        return;
+    Leaving();
+    webkit_web_view_go_back(view_);
 }
 
 void TCppWebBrowser::SetBackgroundColor(const QColor& color) {
@@ -555,20 +622,159 @@ bool TCppWebBrowser::AcceptNavigation(const QUrl& url) {
     return false;
 }
 
-bool TCppWebBrowser::NewWindowRequested() {
+void TCppWebBrowser::RunScript(const QString& address, bool quiet) {
+    // As a browser runs a script address: decoded first.
+    const QByteArray script =
+        QUrl::fromPercentEncoding(address.mid(int(qstrlen("javascript:"))).toUtf8()).toUtf8();
+    if (!quiet) {
+        webkit_web_view_evaluate_javascript(view_, script.constData(), script.size(), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    // The engine asks for the script's new windows before it reports the script done.
+    ++quietScripts_;
+    webkit_web_view_evaluate_javascript(
+        view_, script.constData(), script.size(), nullptr, nullptr, nullptr,
+        +[](GObject*, GAsyncResult*, gpointer data) {
+            auto* self = static_cast<QPointer<TCppWebBrowser>*>(data);
+            if (*self)
+                --(*self)->quietScripts_;
+            delete self;
+        },
+        new QPointer<TCppWebBrowser>(this));
+}
+
+bool TCppWebBrowser::NewWindowRequested(const QUrl& url) {
+    // A page that asks again while the kiosk is still answering, that asks from a script run
+    // to answer it, or that keeps asking one request after another is not heard: a loop of
+    // window.open would otherwise hold the visitor answering notices.
+    if (inNewWindow_ || quietScripts_ > 0 || !newWindows_.Admit())
+        return false;
+    if (!OnNewWindow2)
+        return true; // the control opens the address in its own view
     bool cancel = false;
-    if (OnNewWindow2)
-        OnNewWindow2(cancel);
-    // Without a handler the control opens the address in its own view; a window is never
-    // opened either way.
-    return !OnNewWindow2 || !cancel;
+    newWindowAddress_ = url.isEmpty() ? QString() : AddressText(url);
+    inNewWindow_ = true;
+    OnNewWindow2(cancel);
+    inNewWindow_ = false;
+    newWindowAddress_.clear();
+    newWindows_.Answered();
+    // A window is never opened either way.
+    return !cancel;
 }
 
 void TCppWebBrowser::OpenHereLater(const QUrl& url) {
     // After the engine has had its answer; the first page stays behind it in the history.
     const QString address = url.toString();
     QMetaObject::invokeMethod(
-        this, [this, address] { Navigate(address); }, Qt::QueuedConnection);
+        this,
+        [this, address] {
+            openingHere_ = true;
+            Navigate(address);
+            openingHere_ = false;
+        },
+        Qt::QueuedConnection);
+}
+
+void TCppWebBrowser::PageLeft() {
+    newWindows_.Reset();
+    dialogs_.Reset();
+    CloseScriptDialog();
+}
+
+void TCppWebBrowser::Leaving() {
+    // The page's box goes with it. The engine takes up the navigation only once the page's
+    // script has run on, so what the page raises after its box (a page that raises one box
+    // after another) is dismissed unseen until the next page starts.
+    if (scriptBox_) {
+        CloseScriptDialog();
+        dialogs_.Silence();
+    }
+}
+
+void TCppWebBrowser::ShowScriptDialog(WebKitScriptDialog* dialog) {
+    const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+        // A page cannot hold the visitor on it.
+        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+        return;
+    }
+    // One box of a page's at a time; one that keeps raising them is dismissed without a word,
+    // as declined (a confirm gives false, a prompt null).
+    if (scriptBox_ || !dialogs_.Admit()) {
+        if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+            webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+        return;
+    }
+    const QString text = Text(webkit_script_dialog_get_message(dialog));
+    QDialog* box = nullptr;
+    switch (type) {
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+        box = new QMessageBox(QMessageBox::Information, QString(), text, QMessageBox::Ok);
+        break;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM: {
+        auto* question = new QMessageBox(QMessageBox::Question, QString(), text,
+                                         QMessageBox::Ok | QMessageBox::Cancel);
+        // A box closed any other way than by its OK button declines.
+        question->setDefaultButton(QMessageBox::Cancel);
+        question->setEscapeButton(QMessageBox::Cancel);
+        box = question;
+        break;
+    }
+    case WEBKIT_SCRIPT_DIALOG_PROMPT: {
+        // There is no keyboard: the visitor can take the page's proposal or decline.
+        auto* input = new QInputDialog;
+        input->setLabelText(text);
+        input->setTextValue(Text(webkit_script_dialog_prompt_get_default_text(dialog)));
+        box = input;
+        break;
+    }
+    default:
+        return;
+    }
+    // The box belongs to the page, not to the kiosk: it holds the page's script until it is
+    // answered, while the side panel stays usable and leaving the page dismisses it.
+    webkit_script_dialog_ref(dialog);
+    scriptBox_ = box;
+    QObject::connect(box, &QDialog::finished, this, [this, box, dialog, type](int result) {
+        if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+            webkit_script_dialog_confirm_set_confirmed(dialog, result == QMessageBox::Ok);
+        else if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && result == QDialog::Accepted)
+            webkit_script_dialog_prompt_set_text(
+                dialog, static_cast<QInputDialog*>(box)->textValue().toUtf8().constData());
+        webkit_script_dialog_close(dialog);
+        webkit_script_dialog_unref(dialog);
+        if (scriptBox_ == box)
+            scriptBox_ = nullptr;
+        box->hide();
+        box->deleteLater();
+        dialogs_.Answered();
+    });
+    ShowAbove(*box);
+}
+
+void TCppWebBrowser::CloseScriptDialog() {
+    if (QDialog* box = scriptBox_)
+        box->reject();
+}
+
+void PageBurst::Silence() {
+    deaf_ = true;
+}
+
+bool PageBurst::Admit() {
+    if (deaf_)
+        return false;
+    const bool following = sinceAnswered_.isValid() && sinceAnswered_.elapsed() < GapMs;
+    streak_ = following ? streak_ + 1 : 1;
+    deaf_ = streak_ > Heard;
+    return !deaf_;
+}
+
+void PageBurst::Reset() {
+    streak_ = 0;
+    deaf_ = false;
+    sinceAnswered_.invalidate();
 }
 
 void TCppWebBrowser::WindowCloseRequested() {
@@ -690,10 +896,69 @@ void TCppWebBrowser::ForwardFocus(bool in) {
     gdk_event_free(focus);
 }
 
+void TCppWebBrowser::StartAutoScroll(QPoint anchor) {
+    anchor_ = anchor;
+    scrollRemainder_ = 0;
+    sinceStep_.start();
+    autoScroll_.start();
+}
+
+void TCppWebBrowser::StopAutoScroll() {
+    autoScroll_.stop();
+}
+
+void TCppWebBrowser::AutoScrollStep() {
+    const double seconds = double(sinceStep_.restart()) / 1000.0;
+    const int distance = QCursor::pos().y() - anchor_.y();
+    const int beyond = std::abs(distance) - AutoScrollDeadZonePx;
+    if (beyond <= 0) {
+        scrollRemainder_ = 0;
+        return;
+    }
+    const double speed =
+        std::min(AutoScrollMaxPxPerSecond, beyond * AutoScrollPxPerSecondPerPx) * seconds;
+    scrollRemainder_ += distance < 0 ? -speed : speed;
+    const int step = int(scrollRemainder_);
+    if (step == 0)
+        return;
+    scrollRemainder_ -= step;
+    const QPoint at = mapFromGlobal(anchor_);
+    const QByteArray script =
+        QString::fromLatin1(AutoScrollStepScript).arg(at.x()).arg(at.y()).arg(step).toUtf8();
+    webkit_web_view_evaluate_javascript(view_, script.constData(), script.size(), KioskWorld,
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
+void TCppWebBrowser::hideEvent(QHideEvent* event) {
+    StopAutoScroll();
+    QWidget::hideEvent(event);
+}
+
+bool TCppWebBrowser::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        if (event->type() == QEvent::MouseButtonPress)
+            StopAutoScroll(); // a touch on any of the kiosk's own windows
+        // Qt's text fields paste the X selection on a middle click, as the engine would.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        return mouse->button() == Qt::MiddleButton &&
+               (watched->inherits("QLineEdit") || watched->inherits("QTextEdit") ||
+                watched->inherits("QPlainTextEdit") || watched->inherits("QAbstractSpinBox"));
+    }
+    default:
+        return false;
+    }
+}
+
 void TCppWebBrowser::ButtonPressedInView() {
     // A touch on the page is a touch on this window: Qt activates it and gives the focus to
     // the view, as it would for a widget of its own.
     if (QWidget* top = window(); top && !top->isActiveWindow())
         top->activateWindow();
+    // The page's box stays in sight of the page that waits for it.
+    if (scriptBox_)
+        scriptBox_->raise();
     setFocus(Qt::MouseFocusReason);
 }

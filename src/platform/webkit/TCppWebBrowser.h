@@ -3,13 +3,36 @@
 #include "BrowserControl.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitScriptDialog WebKitScriptDialog;
+class QDialog;
 class WebKitBrowserFactory;
+
+// Requests of one page that come one after another (each within a few seconds of the last one
+// being answered): after the third, the page is no longer heard until it is left.
+class PageBurst {
+public:
+    static constexpr int Heard = 3;
+    static constexpr int GapMs = 3000;
+    // A request arrives: whether it is heard.
+    bool Admit();
+    // The request has been answered.
+    void Answered() { sinceAnswered_.start(); }
+    void Reset();
+    // Nothing more is heard until Reset.
+    void Silence();
+
+private:
+    int streak_ = 0;
+    bool deaf_ = false;
+    QElapsedTimer sinceAnswered_;
+};
 
 // The embedded browser control of a window: a WebKitGTK view behind the BrowserControl seam,
 // made safe for a public touch screen. The view lives in a GTK window of its own whose X window
@@ -29,7 +52,12 @@ public:
     void Navigate(const QString& address) override;
     void GoBack() override;
     QWidget* Widget() override { return this; }
+    QString NewWindowAddress() const override { return newWindowAddress_; }
     void SetBackgroundColor(const QColor& color) override;
+
+    // Stops loading, and from now on GoBack never returns to a page shown before this call.
+    // The engine offers no way to empty a view's history, so the history kept is fenced off.
+    void ForgetHistory();
 
     // The engine's view, for the tests that look inside the page.
     WebKitWebView* View() const { return view_; }
@@ -41,12 +69,17 @@ public:
     // handed to the desktop.
     static bool IsWebAddress(const QUrl& url);
 
+    // Whether the page is being scrolled by a middle click's auto-scroll.
+    bool AutoScrolling() const { return autoScroll_.isActive(); }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend struct WebViewSignals;
@@ -54,23 +87,53 @@ private:
     // BeforeNavigate, then a refusal of any address that is not a web address.
     bool AcceptNavigation(const QUrl& url);
     // A page asks for a new window: true when the address is to be opened in this view.
-    bool NewWindowRequested();
+    bool NewWindowRequested(const QUrl& url);
     void OpenHereLater(const QUrl& url);
+    // Runs a script address in the page. A quiet script's own requests for a new window are
+    // dropped: it is run to answer one already.
+    void RunScript(const QString& address, bool quiet);
+    void PageLeft();
+    // The control is told to leave the page.
+    void Leaving();
+    void ShowScriptDialog(WebKitScriptDialog* dialog);
+    void CloseScriptDialog();
     void WindowCloseRequested();
     void WebProcessTerminated(const QString& how);
     void StatusText(const QString& text);
     void ForwardKey(QKeyEvent* event, bool press);
     void ForwardFocus(bool in);
     void ButtonPressedInView();
+    void StartAutoScroll(QPoint anchor);
+    void StopAutoScroll();
+    void AutoScrollStep();
 
     WebKitBrowserFactory* factory_;
     WebKitWebView* view_;
     GtkWidget* gtkWindow_ = nullptr;
     QWidget* container_ = nullptr;
     QString statusText_;
+    // Entries of the history (back list and current page) that GoBack must not reach: those
+    // of the visit before the last ForgetHistory.
+    int forgottenEntries_ = 0;
     bool loadFailed_ = false;
     QString failedAddress_; // of the last load that failed with an error page to come
     bool viewFocused_ = false;
+    QString newWindowAddress_; // while OnNewWindow2 runs
+    bool inNewWindow_ = false;
+    bool openingHere_ = false; // while a new window's address is opened in this view
+    int quietScripts_ = 0;     // quiet scripts under way
+    // A page that keeps asking for windows or raising boxes stops being heard until it is left.
+    PageBurst newWindows_;
+    PageBurst dialogs_;
+    QPointer<QDialog> scriptBox_; // the page's box, while it is up
+
+    // Middle-click auto-scroll: anchored where the middle button went down (screen
+    // coordinates), driven by the pointer's distance from there.
+    QTimer autoScroll_;
+    QPoint anchor_;
+    QElapsedTimer sinceStep_;
+    double scrollRemainder_ = 0;
+    bool swallowRelease_ = false; // of the press that ended auto-scroll
 
     // A web process that dies is replaced after a delay that doubles while it keeps dying, so
     // a page that kills its process at once does not keep the machine busy.

@@ -82,6 +82,9 @@ bool StartWebKitPlatform() {
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr))
         return false;
+    // A middle click pastes nothing anywhere (the views swallow it as well): the X selection
+    // holds what an earlier visitor selected.
+    g_object_set(gtk_settings_get_default(), "gtk-enable-primary-paste", FALSE, nullptr);
     // GDK ends the process at the first X error it did not expect. With the views' windows
     // inside Qt's, Qt may destroy a window that GDK still has requests under way for (the
     // kiosk's windows at exit); like Qt, the kiosk goes on. A trap that is never popped takes
@@ -125,6 +128,13 @@ WebKitWebView* WebKitBrowserFactory::NewView(WebKitUserContentManager* content) 
                         : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings",
                                        settings_, "user-content-manager", content, nullptr);
     return WEBKIT_WEB_VIEW(view);
+}
+
+void WebKitBrowserFactory::ClearBrowsingData() {
+    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(context_);
+    webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr, nullptr);
+    for (TCppWebBrowser* control : std::as_const(live_))
+        control->ForgetHistory();
 }
 
 void WebKitBrowserFactory::Adopt(TCppWebBrowser* control) {

@@ -29,6 +29,9 @@ public:
     WebKitBrowserFactory& operator=(const WebKitBrowserFactory&) = delete;
 
     std::unique_ptr<BrowserControl> Create(QWidget* site) override;
+    // Cookies, cache and site storage of the shared context are cleared; each control stops
+    // what it loads and keeps its back button from reaching the pages shown before.
+    void ClearBrowsingData() override;
 
     WebKitWebContext* Context() const { return context_; }
 

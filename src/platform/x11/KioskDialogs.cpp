@@ -40,9 +40,10 @@ void SetDialogCaption(const QString& caption) {
     Caption() = caption;
 }
 
-int ExecAbove(QDialog& dialog) {
+namespace {
+
+void Dress(QDialog& dialog) {
     dialog.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setWindowTitle(Caption());
     dialog.setAttribute(Qt::WA_StyledBackground);
     dialog.setStyleSheet(QStringLiteral(
@@ -61,5 +62,18 @@ int ExecAbove(QDialog& dialog) {
         dialog.raise();
         dialog.activateWindow();
     });
+}
+
+} // namespace
+
+int ExecAbove(QDialog& dialog) {
+    dialog.setWindowModality(Qt::ApplicationModal);
+    Dress(dialog);
     return dialog.exec();
+}
+
+void ShowAbove(QDialog& dialog) {
+    dialog.setWindowModality(Qt::NonModal);
+    Dress(dialog);
+    dialog.show();
 }

@@ -10,3 +10,5 @@ class QDialog;
 // windows once it is on screen: a modal box hidden behind them would freeze the kiosk.
 void SetDialogCaption(const QString& caption);
 int ExecAbove(QDialog& dialog);
+// The same box without holding the rest of the kiosk: it answers through its finished signal.
+void ShowAbove(QDialog& dialog);

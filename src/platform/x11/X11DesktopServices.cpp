@@ -22,11 +22,14 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/sync.h>
 // Xlib's event-type macros clash with QEvent's names.
 #undef KeyPress
 #undef KeyRelease
 
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -83,6 +86,115 @@ QSize RootSize(Display* d) {
     return QSize(int(w), int(h));
 }
 
+// The primary output (or else the first one connected and showing) with the CRTC that shows
+// it.
+struct PrimaryOutput {
+    RROutput output = None;
+    std::shared_ptr<XRROutputInfo> info;
+    std::shared_ptr<XRRCrtcInfo> crtc;
+};
+
+std::optional<PrimaryOutput> FindPrimary(Display* d, XRRScreenResources* res) {
+    if (!res || res->noutput == 0)
+        return std::nullopt;
+    const auto outputInfo = [&](RROutput output) {
+        return std::shared_ptr<XRROutputInfo>(XRRGetOutputInfo(d, res, output), [](auto* info) {
+            if (info)
+                XRRFreeOutputInfo(info);
+        });
+    };
+    PrimaryOutput primary;
+    primary.output = XRRGetOutputPrimary(d, DefaultRootWindow(d));
+    if (primary.output != None)
+        primary.info = outputInfo(primary.output);
+    for (int i = 0; i < res->noutput && (!primary.info || primary.info->crtc == None); ++i) {
+        primary.output = res->outputs[i];
+        primary.info = outputInfo(primary.output);
+        if (primary.info && primary.info->connection != RR_Connected)
+            primary.info.reset();
+    }
+    if (!primary.info || primary.info->crtc == None)
+        return std::nullopt;
+    primary.crtc =
+        std::shared_ptr<XRRCrtcInfo>(XRRGetCrtcInfo(d, res, primary.info->crtc), [](auto* crtc) {
+            if (crtc)
+                XRRFreeCrtcInfo(crtc);
+        });
+    if (!primary.crtc)
+        return std::nullopt;
+    return primary;
+}
+
+// The size a mode takes on the screen, turned with its output.
+QSize ModeSize(const XRRModeInfo& mode, Rotation rotation) {
+    const bool turned = rotation & (RR_Rotate_90 | RR_Rotate_270);
+    return turned ? QSize(int(mode.height), int(mode.width))
+                  : QSize(int(mode.width), int(mode.height));
+}
+
+// The least screen that holds every output that shows something, the primary one at
+// `primarySize`.
+QSize ScreenAround(Display* d, XRRScreenResources* res, QSize primarySize,
+                   const PrimaryOutput& primary) {
+    QSize screen(primary.crtc->x + primarySize.width(), primary.crtc->y + primarySize.height());
+    for (int i = 0; i < res->ncrtc; ++i) {
+        if (res->crtcs[i] == primary.info->crtc)
+            continue;
+        XRRCrtcInfo* crtc = XRRGetCrtcInfo(d, res, res->crtcs[i]);
+        if (!crtc)
+            continue;
+        if (crtc->mode != None)
+            screen =
+                screen.expandedTo(QSize(crtc->x + int(crtc->width), crtc->y + int(crtc->height)));
+        XRRFreeCrtcInfo(crtc);
+    }
+    return screen;
+}
+
+// Shows `mode` on the primary output and makes the screen `screen` big. The screen's physical
+// size stays what it is: setting it anew would tell every program another DPI.
+bool ApplyMode(Display* d, XRRScreenResources* res, const PrimaryOutput& primary,
+               const XRRModeInfo& mode, QSize screen) {
+    const QSize before = RootSize(d);
+    if (mode.id == primary.crtc->mode && screen == before)
+        return true; // already so
+    // As the connection found it at start; nothing here has changed it since.
+    const int mmWidth = DisplayWidthMM(d, DefaultScreen(d));
+    const int mmHeight = DisplayHeightMM(d, DefaultScreen(d));
+    // Every output must fit inside the screen at every step: grow it before the mode, shrink it
+    // after.
+    const QSize during = before.expandedTo(screen);
+    XGrabServer(d);
+    if (during != before)
+        XRRSetScreenSize(d, DefaultRootWindow(d), during.width(), during.height(), mmWidth,
+                         mmHeight);
+    const Status status = XRRSetCrtcConfig(d, res, primary.info->crtc, CurrentTime, primary.crtc->x,
+                                           primary.crtc->y, mode.id, primary.crtc->rotation,
+                                           primary.crtc->outputs, primary.crtc->noutput);
+    const QSize after = status == RRSetConfigSuccess ? screen : before;
+    if (after != during)
+        XRRSetScreenSize(d, DefaultRootWindow(d), after.width(), after.height(), mmWidth, mmHeight);
+    XUngrabServer(d);
+    XSync(d, False);
+    if (status != RRSetConfigSuccess)
+        WriteOperatorLog(
+            QStringLiteral("display mode %1x%2 could not be set; display left as it is")
+                .arg(mode.width)
+                .arg(mode.height));
+    return status == RRSetConfigSuccess;
+}
+
+// Lets Qt see the new geometry of the primary output before the windows are fitted to it.
+void FollowNewMode(QSize size) {
+    QDeadlineTimer deadline(3000);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    while (screen && screen->geometry().size() != size && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+        QThread::msleep(5);
+    }
+    FitMaximizedWindows(size);
+}
+
 } // namespace
 
 X11DesktopServices::X11DesktopServices(QString applicationTitle)
@@ -94,96 +206,90 @@ bool X11DesktopServices::SetDisplayResolution(int width, int height) {
     Display* d = X11Display();
     if (!d)
         return false;
-    Window root = DefaultRootWindow(d);
-    ScreenResources resources(d, root);
-    XRRScreenResources* res = resources.res;
-    if (!res || res->noutput == 0)
+    ScreenResources resources(d, DefaultRootWindow(d));
+    const std::optional<PrimaryOutput> primary = FindPrimary(d, resources.res);
+    if (!primary)
         return false;
-
-    RROutput output = XRRGetOutputPrimary(d, root);
-    if (output == None) {
-        for (int i = 0; i < res->noutput && output == None; ++i) {
-            XRROutputInfo* info = XRRGetOutputInfo(d, res, res->outputs[i]);
-            if (info && info->connection == RR_Connected && info->crtc != None)
-                output = res->outputs[i];
-            if (info)
-                XRRFreeOutputInfo(info);
-        }
-    }
-    if (output == None)
-        return false;
-    XRROutputInfo* outputInfo = XRRGetOutputInfo(d, res, output);
-    if (!outputInfo || outputInfo->crtc == None) {
-        if (outputInfo)
-            XRRFreeOutputInfo(outputInfo);
-        return false;
-    }
-    XRRCrtcInfo* crtc = XRRGetCrtcInfo(d, res, outputInfo->crtc);
-    if (!crtc) {
-        XRRFreeOutputInfo(outputInfo);
-        return false;
-    }
-
+    const QSize target(width, height);
     // Among the output's modes of this size, keep the current refresh rate where we can.
-    const XRRModeInfo* current = FindMode(res, crtc->mode);
+    const XRRModeInfo* current = FindMode(resources.res, primary->crtc->mode);
     const double currentRate = current ? RefreshRate(*current) : 60.0;
     const XRRModeInfo* chosen = nullptr;
-    for (int i = 0; i < outputInfo->nmode; ++i) {
-        const XRRModeInfo* mode = FindMode(res, outputInfo->modes[i]);
-        if (!mode || int(mode->width) != width || int(mode->height) != height)
+    for (int i = 0; i < primary->info->nmode; ++i) {
+        const XRRModeInfo* mode = FindMode(resources.res, primary->info->modes[i]);
+        if (!mode || ModeSize(*mode, primary->crtc->rotation) != target)
             continue;
         if (!chosen || std::abs(RefreshRate(*mode) - currentRate) <
                            std::abs(RefreshRate(*chosen) - currentRate))
             chosen = mode;
     }
-
-    bool changed = false;
-    if (chosen && chosen->id != crtc->mode) {
-        const QSize before = RootSize(d);
-        // The output must fit inside the screen at every step: grow the screen before the
-        // mode, shrink it after.
-        const int mmWidth = int(std::lround(width * 25.4 / 96.0));
-        const int mmHeight = int(std::lround(height * 25.4 / 96.0));
-        const bool grows = width > before.width() || height > before.height();
-        XGrabServer(d);
-        if (grows)
-            XRRSetScreenSize(d, root, std::max(width, before.width()),
-                             std::max(height, before.height()), mmWidth, mmHeight);
-        const Status status =
-            XRRSetCrtcConfig(d, res, outputInfo->crtc, CurrentTime, 0, 0, chosen->id,
-                             crtc->rotation, crtc->outputs, crtc->noutput);
-        if (status == RRSetConfigSuccess)
-            XRRSetScreenSize(d, root, width, height, mmWidth, mmHeight);
-        XUngrabServer(d);
-        XSync(d, False);
-        changed = status == RRSetConfigSuccess;
-    } else if (chosen) {
-        changed = true; // already in that mode
-    }
-    XRRFreeCrtcInfo(crtc);
-    XRRFreeOutputInfo(outputInfo);
-
-    if (!changed) {
+    if (!chosen) {
         WriteOperatorLog(QStringLiteral("display mode %1x%2 not available; display left as it is")
                              .arg(width)
                              .arg(height));
         return false;
     }
-    // Let Qt see the new screen geometry before windows are fitted to it.
-    const QSize target(width, height);
-    QDeadlineTimer deadline(3000);
-    QScreen* screen = QGuiApplication::primaryScreen();
-    while (screen && screen->geometry().size() != target && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
-        QThread::msleep(5);
+    // The screen just holds every output; the others keep their modes and places.
+    const QSize screen = ScreenAround(d, resources.res, target, *primary);
+    if (!ApplyMode(d, resources.res, *primary, *chosen, screen))
+        return false;
+    FollowNewMode(target);
+    return true;
+}
+
+std::optional<DisplayMode> X11DesktopServices::ReadDisplayMode() {
+    Display* d = X11Display();
+    if (!d)
+        return std::nullopt;
+    ScreenResources resources(d, DefaultRootWindow(d));
+    const std::optional<PrimaryOutput> primary = FindPrimary(d, resources.res);
+    if (!primary)
+        return std::nullopt;
+    const XRRModeInfo* mode = FindMode(resources.res, primary->crtc->mode);
+    if (!mode)
+        return std::nullopt;
+    return DisplayMode{ModeSize(*mode, primary->crtc->rotation), quint64(mode->id), RootSize(d)};
+}
+
+bool X11DesktopServices::SetDisplayMode(const DisplayMode& saved) {
+    Display* d = X11Display();
+    if (!d)
+        return false;
+    ScreenResources resources(d, DefaultRootWindow(d));
+    const std::optional<PrimaryOutput> primary = FindPrimary(d, resources.res);
+    if (!primary)
+        return false;
+    // Exactly the mode that was read, if the output still has it: another of the same size may
+    // run at another refresh rate.
+    const XRRModeInfo* mode = nullptr;
+    for (int i = 0; i < primary->info->nmode && !mode; ++i) {
+        if (quint64(primary->info->modes[i]) == saved.id)
+            mode = FindMode(resources.res, primary->info->modes[i]);
     }
-    FitMaximizedWindows(target);
+    if (!mode) {
+        WriteOperatorLog(QStringLiteral("display mode %1x%2 no longer available; display left as "
+                                        "it is")
+                             .arg(saved.size.width())
+                             .arg(saved.size.height()));
+        return false;
+    }
+    const QSize size = ModeSize(*mode, primary->crtc->rotation);
+    const QSize screen = ScreenAround(d, resources.res, size, *primary).expandedTo(saved.screen);
+    if (!ApplyMode(d, resources.res, *primary, *mode, screen))
+        return false;
+    FollowNewMode(size);
     return true;
 }
 
 QSize X11DesktopServices::ScreenSize() {
-    // After a mode change DisplayWidth() is stale; the root window's geometry is not.
+    // The primary output's size: the windows fill it, whatever other outputs show. After a mode
+    // change DisplayWidth() is stale; the server's answer is not.
     if (Display* d = X11Display()) {
+        ScreenResources resources(d, DefaultRootWindow(d));
+        if (const std::optional<PrimaryOutput> primary = FindPrimary(d, resources.res)) {
+            if (const XRRModeInfo* mode = FindMode(resources.res, primary->crtc->mode))
+                return ModeSize(*mode, primary->crtc->rotation);
+        }
         const QSize size = RootSize(d);
         if (size.isValid())
             return size;
@@ -257,6 +363,34 @@ void X11DesktopServices::SetWorkingDirectory(const QString& path) {
 
 QString X11DesktopServices::ModuleFileName() {
     return QCoreApplication::applicationFilePath();
+}
+
+std::chrono::milliseconds X11DesktopServices::SinceLastInput() {
+    // The server's IDLETIME counter: input to any client counts, the engine's own windows
+    // included, which Qt never sees.
+    Display* d = X11Display();
+    static XSyncCounter idleTime = None;
+    static bool looked = false;
+    if (d && !looked) {
+        looked = true;
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0, count = 0;
+        if (XSyncQueryExtension(d, &eventBase, &errorBase) && XSyncInitialize(d, &major, &minor)) {
+            XSyncSystemCounter* counters = XSyncListSystemCounters(d, &count);
+            for (int i = 0; i < count; ++i) {
+                if (qstrcmp(counters[i].name, "IDLETIME") == 0)
+                    idleTime = counters[i].counter;
+            }
+            if (counters)
+                XSyncFreeSystemCounterList(counters);
+        }
+        if (idleTime == None)
+            WriteOperatorLog(QStringLiteral("the display reports no idle time; idle reset off"));
+    }
+    XSyncValue value;
+    if (!d || idleTime == None || !XSyncQueryCounter(d, idleTime, &value))
+        return std::chrono::milliseconds(0);
+    return std::chrono::milliseconds((qint64(quint32(XSyncValueHigh32(value))) << 32) |
+                                     qint64(XSyncValueLow32(value)));
 }
 
 void X11DesktopServices::ShowExceptionBox(const QString& message) {

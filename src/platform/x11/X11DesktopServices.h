@@ -11,6 +11,8 @@ public:
     explicit X11DesktopServices(QString applicationTitle);
 
     bool SetDisplayResolution(int width, int height) override;
+    std::optional<DisplayMode> ReadDisplayMode() override;
+    bool SetDisplayMode(const DisplayMode& mode) override;
     QSize ScreenSize() override;
     void SendKeyDown(VirtualKey key) override;
     void ClickAtPointer(PointerButton button) override;
@@ -20,6 +22,7 @@ public:
     void ShowNotice(const QString& text) override;
     void SetWorkingDirectory(const QString& path) override;
     QString ModuleFileName() override;
+    std::chrono::milliseconds SinceLastInput() override;
     void ShowExceptionBox(const QString& message) override;
     void Terminate() override;
 

@@ -1,0 +1,193 @@
+// The idle reset on the fake platform: after IdleResetSeconds without a touch the kiosk is back at
+// its main menu and has forgotten the visit.
+#include "ExitKeypad.h"
+#include "IdleReset.h"
+#include "KioskFixture.h"
+#include "KioskForm.h"
+#include "MainMenuWindow.h"
+#include "ProcedureCatalogue.h"
+#include "ProcedureWindow.h"
+#include "RestDayNotice.h"
+#include "StderrCapture.h"
+#include "WebWindow.h"
+#include "WindowSet.h"
+
+#include <QDialog>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QStringList Shown() {
+    QStringList names;
+    for (const KioskForm* form : KioskForm::StackingOrder())
+        names << form->objectName();
+    return names;
+}
+
+// The idle reset sees a touch: the display's idle time goes back between two looks.
+void TouchSeen(KioskFixture& k) {
+    IdleReset* idle = WindowSetIdleReset();
+    k.fake->desktop.sinceLastInput = 10s;
+    idle->Check();
+    k.fake->desktop.sinceLastInput = 0s;
+    idle->Check();
+}
+
+// A visit: the catalogue, a procedure page, a government site, the keypad with two digits.
+void Visit(KioskFixture& k) {
+    Form1->SpeedButton7Click();
+    Form4->EntryClick(Form4->Entries.front());
+    Form1->SpeedButton5Click();
+    Form2->SpeedButton9Click();
+    Form26->Button2Click();
+    Form26->Button3Click();
+    QCOMPARE(Shown().last(), QStringLiteral("Form26"));
+    k.fake->log.Clear();
+}
+
+} // namespace
+
+class IdleResetTest : public QObject {
+    Q_OBJECT
+private slots:
+    void afterTheIdleTimeTheVisitIsForgotten();
+    void oncePerStretchWithoutInput();
+    void notBeforeAnyoneTouchedTheKiosk();
+    void aBoxStillUpIsClosedFirst();
+    void theRestDayNoticeStays();
+    void runsFromTheEventLoop();
+    void offUnlessASettingAsks();
+};
+
+void IdleResetTest::afterTheIdleTimeTheVisitIsForgotten() {
+    KioskFixture k;
+    k.settings.IdleResetSeconds = 180;
+    QVERIFY(k.Start());
+    IdleReset* idle = WindowSetIdleReset();
+    QVERIFY(idle);
+    TouchSeen(k);
+    Visit(k);
+
+    k.fake->desktop.sinceLastInput = 179s;
+    idle->Check();
+    QVERIFY(k.Log().isEmpty());
+    QCOMPARE(Shown().last(), QStringLiteral("Form26"));
+
+    StderrCapture err;
+    k.fake->desktop.sinceLastInput = 180s;
+    idle->Check();
+    QCOMPARE(Shown(), QStringList{QStringLiteral("Form1")});
+    QVERIFY(!Form4->isVisible());
+    QCOMPARE(Form26->EnteredCode, QString());
+    QCOMPARE(Form26->Label1->text(), QString());
+    const QString blank = k.settings.BlankPage();
+    QCOMPARE(k.Log(), (QStringList{
+                          QStringLiteral("ClearBrowsingData"),
+                          QStringLiteral("Navigate Form2 ") + blank,
+                          QStringLiteral("Navigate Form3 ") + blank,
+                          QStringLiteral("Navigate Form6 ") + blank,
+                          QStringLiteral("Navigate Form1 /opt/kiosk/循环播放.swf"),
+                      }));
+    QCOMPARE(Unit2::NavigateTarget, blank);
+    QCOMPARE(err.Lines(), QStringList{QStringLiteral(
+                              "kiosk: no touch for 180 s: back to the main menu, browsing data "
+                              "cleared")});
+}
+
+void IdleResetTest::oncePerStretchWithoutInput() {
+    KioskFixture k;
+    k.settings.IdleResetSeconds = 60;
+    QVERIFY(k.Start());
+    IdleReset* idle = WindowSetIdleReset();
+    TouchSeen(k);
+    k.fake->log.Clear();
+
+    k.fake->desktop.sinceLastInput = 60s;
+    idle->Check();
+    QCOMPARE(k.Log().count(QStringLiteral("ClearBrowsingData")), 1);
+    // Nobody came: nothing more to forget, and the pages are not loaded again and again.
+    for (auto since : {61s, 300s, 3600s}) {
+        k.fake->desktop.sinceLastInput = since;
+        idle->Check();
+    }
+    QCOMPARE(k.Log().count(QStringLiteral("ClearBrowsingData")), 1);
+
+    // The next visitor touches, then leaves.
+    k.fake->desktop.sinceLastInput = 2s;
+    idle->Check();
+    k.fake->desktop.sinceLastInput = 60s;
+    idle->Check();
+    QCOMPARE(k.Log().count(QStringLiteral("ClearBrowsingData")), 2);
+}
+
+void IdleResetTest::notBeforeAnyoneTouchedTheKiosk() {
+    KioskFixture k;
+    k.settings.IdleResetSeconds = 60;
+    QVERIFY(k.Start());
+    k.fake->log.Clear();
+    // The display has been idle since it started, a moment before the kiosk: its idle time
+    // only grows.
+    for (auto since : {1s, 2s, 30s, 60s, 61s, 3600s}) {
+        k.fake->desktop.sinceLastInput = since;
+        WindowSetIdleReset()->Check();
+    }
+    QVERIFY(k.Log().isEmpty());
+}
+
+void IdleResetTest::aBoxStillUpIsClosedFirst() {
+    KioskFixture k;
+    k.settings.IdleResetSeconds = 60;
+    QVERIFY(k.Start());
+    IdleReset* idle = WindowSetIdleReset();
+    TouchSeen(k);
+    Visit(k);
+
+    QDialog box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    k.fake->desktop.sinceLastInput = 60s;
+    idle->Check();
+    // The box goes; the handler that opened it finishes on the page it was for.
+    QVERIFY(!box.isVisible());
+    QVERIFY(k.Log().isEmpty());
+    QCOMPARE(Shown().last(), QStringLiteral("Form26"));
+    idle->Check();
+    QCOMPARE(Shown(), QStringList{QStringLiteral("Form1")});
+    QCOMPARE(k.Log().value(0), QStringLiteral("ClearBrowsingData"));
+}
+
+void IdleResetTest::theRestDayNoticeStays() {
+    KioskFixture k;
+    k.settings.IdleResetSeconds = 60;
+    QVERIFY(k.Start());
+    IdleReset* idle = WindowSetIdleReset();
+    TouchSeen(k);
+    Form1->SpeedButton5Click();
+    Form9->ShowInFront();
+    k.fake->desktop.sinceLastInput = 60s;
+    idle->Check();
+    // The operator's shutdown countdown is no trace of a visitor.
+    QCOMPARE(Shown(), (QStringList{QStringLiteral("Form1"), QStringLiteral("Form9")}));
+}
+
+void IdleResetTest::runsFromTheEventLoop() {
+    KioskFixture k;
+    k.settings.IdleResetSeconds = 60;
+    QVERIFY(k.Start());
+    TouchSeen(k);
+    Form1->SpeedButton5Click();
+    k.fake->desktop.sinceLastInput = 61s;
+    QTRY_COMPARE_WITH_TIMEOUT(Shown(), QStringList{QStringLiteral("Form1")}, 5000);
+}
+
+void IdleResetTest::offUnlessASettingAsks() {
+    KioskFixture k;
+    QCOMPARE(k.settings.IdleResetSeconds, 0);
+    QVERIFY(k.Start());
+    QCOMPARE(WindowSetIdleReset(), nullptr);
+}
+
+QTEST_MAIN(IdleResetTest)
+#include "test_idle_reset.moc"
