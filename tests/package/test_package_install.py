@@ -1,7 +1,8 @@
 """The Debian package on this machine, as an office's IT person uses it: installed with apt, the
-settings checked with kiosk-check, the packaged session's client started as user kiosk on an X
-server started with the session's own server options (Xorg with the dummy driver: a
-container has no virtual terminal and no screen), the introduction page seen on screen with the engine's sandbox on, then purged.
+settings checked with kiosk-check, the session started with the unit's own command line as user
+kiosk (startx, an X server without root, the packaged client; the dummy video driver and no
+virtual terminal, which a container lacks), the introduction page seen on screen with the
+engine's sandbox on, the session ended with the kiosk, then enabled and purged.
 
 Root only (it installs a package and creates a user); exits 77 (skipped) otherwise.
 
@@ -18,6 +19,7 @@ import pathlib
 import grp
 import pwd
 import shlex
+import signal
 import subprocess
 import sys
 import time
@@ -83,6 +85,19 @@ def process_details(pids) -> list[tuple[int, int, str, str]]:
     return details
 
 
+def all_pids() -> list[int]:
+    return [int(e) for e in os.listdir("/proc") if e.isdigit()]
+
+
+def connect(session: harness.Session, number: int, proc) -> harness.Display | None:
+    """A Display for the session's X server once it takes clients (as this test's own
+    connection; stopping it stops the session)."""
+    try:
+        return harness.Display(session, number, proc, "session")
+    except RuntimeError:
+        return None
+
+
 def main() -> int:
     p = argparse.ArgumentParser()
     p.add_argument("--deb-dir", required=True)
@@ -136,16 +151,60 @@ def main() -> int:
                     check.stdout, check.stdout[:300])
             r.equal("nothing on its stderr", check.stderr, "")
 
-        with r.section("the session's X server options"):
-            # The session's own X server (Xorg), with the dummy driver in place of a screen.
+        with r.section("the session as the unit starts it, as user kiosk"):
+            # The unit's own command line: startx with the packaged client and the unit's X
+            # server options, as user kiosk in the environment systemd gives the service. Only
+            # what needs a virtual terminal and a screen differs: no "vt7 -keeptty", another
+            # display number, and the dummy video driver's configuration.
             settings = unit_settings()
             options = session_server_options(settings)
-            conf = s.work / "xorg-dummy.conf"
+            user = pwd.getpwnam("kiosk")
+            runtime.mkdir(mode=0o700, exist_ok=True)
+            os.chown(runtime, user.pw_uid, user.pw_gid)
+            # An X server without root reads its configuration only from /etc/X11 and the like.
+            conf = pathlib.Path(f"/etc/X11/kiosk-package-test-{os.getpid()}.conf")
             conf.write_text(harness.XORG_DUMMY_CONF)
-            display = harness._start_x_server(s, "xorg", lambda n: [
-                "Xorg", f":{n}", "-config", str(conf), "-noreset",
-                "-logfile", str(s.work / f"xorg-{n}.log"), *options])
-            print(f"    Xorg runs with the session's options {' '.join(options)}", flush=True)
+            s.cleanups.append(lambda: conf.unlink(missing_ok=True))
+            number = next(n for n in harness.DISPLAY_NUMBERS
+                          if not os.path.exists(f"/tmp/.X{n}-lock") and
+                          not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+            env = {"HOME": user.pw_dir, "USER": "kiosk", "LOGNAME": "kiosk",
+                   "SHELL": user.pw_shell, "PATH": "/usr/local/bin:/usr/bin:/bin",
+                   "XDG_RUNTIME_DIR": str(runtime)}
+            for assignment in settings.get("Environment", []):
+                key, value = assignment.split("=", 1)
+                env[key] = value
+            startx, client = settings["ExecStart"][0].split(" -- ", 1)[0].split()
+            r.equal("the session's client", client, "/usr/lib/kiosk/kiosk-session")
+            stderr_path = s.artifacts / "session.stderr.txt"
+            err = open(stderr_path, "wb")
+            command = ["runuser", "-u", "kiosk", "--", "env", "-i",
+                       *(f"{k}={v}" for k, v in env.items()), startx, client, "--",
+                       f":{number}", "-config", conf.name, "-noreset",
+                       "-logfile", f"{user.pw_dir}/xorg-test.log", *options]
+            print(f"    $ {shlex.join(command)}", flush=True)
+            proc = subprocess.Popen(command, cwd=user.pw_dir, stdin=subprocess.DEVNULL,
+                                    stdout=err, stderr=err, start_new_session=True,
+                                    preexec_fn=harness._die_with_parent)
+            err.close()
+            s.cleanups.append(lambda: harness._kill_group(proc))
+            stderr_text = lambda: stderr_path.read_text(errors="replace")  # noqa: E731
+            r.require("the X server comes up", harness.wait_until(
+                lambda: proc.poll() is not None or
+                os.path.exists(f"/tmp/.X11-unix/X{number}"), 30) and proc.poll() is None,
+                stderr_text()[-1500:])
+
+            # startx gave the server a cookie: without it no client gets in.
+            bare = dict(os.environ, DISPLAY=f":{number}")
+            bare.pop("XAUTHORITY", None)
+            refused = subprocess.run(["xdpyinfo"], env=bare, capture_output=True, text=True,
+                                     timeout=30)
+            r.check("a client without the session's cookie is refused", refused.returncode != 0,
+                    refused.stdout[:200] + refused.stderr[:200])
+            os.environ["XAUTHORITY"] = f"{user.pw_dir}/.Xauthority"
+            display = harness.wait_until(lambda: connect(s, number, proc), 10, 0.5)
+            r.require("the test connects with the session's cookie", display is not None)
+            display.env["XAUTHORITY"] = os.environ["XAUTHORITY"]  # for xset, xdotool, import
             xset = display.run("xset", "q")
             r.check("no screen saver (timeout 0)", "timeout:  0 " in xset, xset)
             if "does not have the DPMS Extension" in xset:
@@ -154,31 +213,6 @@ def main() -> int:
             else:
                 r.check("no display power management", "DPMS is Disabled" in xset, xset)
 
-        with r.section("the packaged kiosk as user kiosk"):
-            user = pwd.getpwnam("kiosk")
-            runtime.mkdir(mode=0o700, exist_ok=True)
-            os.chown(runtime, user.pw_uid, user.pw_gid)
-            # The environment systemd gives the service: its Environment= lines, the user's
-            # own variables, and what pam_systemd sets.
-            env = {"HOME": user.pw_dir, "USER": "kiosk", "LOGNAME": "kiosk",
-                   "SHELL": user.pw_shell, "PATH": "/usr/local/bin:/usr/bin:/bin",
-                   "XDG_RUNTIME_DIR": str(runtime), "DISPLAY": display.name}
-            for assignment in settings.get("Environment", []):
-                key, value = assignment.split("=", 1)
-                env[key] = value
-            client = settings["ExecStart"][0].split(" -- ", 1)[0].split()[1]
-            r.equal("the session's client", client, "/usr/lib/kiosk/kiosk-session")
-            stderr_path = s.artifacts / "kiosk.stderr.txt"
-            err = open(stderr_path, "wb")
-            command = ["runuser", "-u", "kiosk", "--", "env", "-i",
-                       *(f"{k}={v}" for k, v in env.items()), client]
-            print(f"    $ {shlex.join(command)}", flush=True)
-            proc = subprocess.Popen(command, cwd=user.pw_dir, stdin=subprocess.DEVNULL,
-                                    stdout=err, stderr=err, start_new_session=True,
-                                    preexec_fn=harness._die_with_parent)
-            err.close()
-            s.cleanups.append(lambda: harness._kill_group(proc))
-
             def ready():
                 order = display.windows_in_stacking_order()
                 return proc.poll() is not None or (
@@ -186,7 +220,6 @@ def main() -> int:
                     {"Form2", "Form3", "Form6"} <= set(order))
             harness.wait_until(ready, 90, 0.2)
             harness.wait_until(lambda: display.focused_window_name() == "Form1", 5)
-            stderr_text = lambda: stderr_path.read_text(errors="replace")  # noqa: E731
             r.require("the kiosk starts and shows the main menu",
                       proc.poll() is None and display.front_window_name() == "Form1",
                       f"status {proc.poll()}, windows {display.windows_in_stacking_order()}, "
@@ -211,7 +244,9 @@ def main() -> int:
             print("    processes:\n" + "\n".join(
                 f"      {pid} uid {uid}: {cmd[:160]}" for pid, uid, cmd, _ in details), flush=True)
             kiosk_uid = pwd.getpwnam("kiosk").pw_uid
-            r.check("the kiosk and its engine run as user kiosk", all(
+            r.check("the X server is the session's own", any(
+                "Xorg" in cmd and uid == kiosk_uid for _, uid, cmd, _ in details))
+            r.check("the X server, the kiosk and its engine run as user kiosk", all(
                 uid == kiosk_uid for pid, uid, cmd, _ in details if pid != proc.pid),
                 str([(pid, uid) for pid, uid, _, _ in details]))
             engine = [d for d in details if "WebProcess" in d[2] or "QtWebEngineProcess" in d[2]]
@@ -220,12 +255,28 @@ def main() -> int:
                             if any(flag in cmd or flag in environ for flag in SANDBOX_OFF)]
             r.equal("no sandbox-off switch in any command line or environment", switched_off, [])
             if any("WebKitWebProcess" in d[2] for d in details):
-                r.check("WebKit's web processes run inside bubblewrap",
-                        any(os.path.basename(d[2].split(" ", 1)[0]) == "bwrap" for d in details),
-                        "no bwrap process")
+                sandboxes = [d[0] for d in details
+                             if os.path.basename(d[2].split(" ", 1)[0]) == "bwrap"]
+                r.check("WebKit's web processes run inside bubblewrap", bool(sandboxes),
+                        f"bwrap processes {sandboxes}")
             r.check("nothing on stderr says error", "kiosk: error" not in stderr_text(),
                     stderr_text()[-800:])
-            harness._kill_group(proc)
+
+            # The kiosk's end (the exit button, the service code) ends the X session too: the
+            # service's main process ends and systemd starts it again.
+            kiosk = [pid for pid, _, cmd, _ in details if cmd.split(" ", 1)[0] ==
+                     "/usr/lib/kiosk/kiosk"]
+            r.require("the kiosk process is found", len(kiosk) == 1, str(kiosk))
+            display.x.close()
+            os.kill(kiosk[0], signal.SIGTERM)
+            try:
+                proc.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                pass
+            r.check("the session ends with the kiosk", proc.poll() is not None)
+            r.check("no process of user kiosk is left", harness.wait_until(
+                lambda: not [d for d in process_details(all_pids()) if d[1] == kiosk_uid], 10),
+                str([d[2][:80] for d in process_details(all_pids()) if d[1] == kiosk_uid]))
 
         with r.section("purge"):
             # On a kiosk PC prerm stops the service; here the kiosk was started by hand.
