@@ -41,11 +41,29 @@ int main(int argc, char** argv) {
 
     // From here on a signal ends the kiosk as its exit button does, display mode put back.
     const ExitSignals exitSignals([&platform] { EndAsFromTheExitButton(platform); });
+    // Pages never run outside the engine's sandbox: the kiosk ends (its views and their
+    // processes with it) and then says why.
+    bool unsandboxed = false;
+    browsers.OnUnsandboxedWebProcess([&] {
+        unsandboxed = true;
+        EndAsFromTheExitButton(platform);
+    });
     if (!CreateWindowSet(platform))
         return 0;
     ShowMainWindow();
     app.exec();
     DestroyWindowSet();
     FlushOperatorLog();
+    if (unsandboxed) {
+        const QString text = QStringLiteral(
+            "The web engine could not start its sandbox, so the kiosk stopped rather than show "
+            "pages without it. Check that bubblewrap is installed and that this user may run "
+            "it (journalctl -u kiosk).");
+        WriteOperatorLog(QStringLiteral("stopped: ") + text);
+        SetDialogCaption(QString::fromUtf16(ApplicationTitle));
+        QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Ok);
+        ExecAbove(box);
+        return 1;
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "StderrCapture.h"
 #include "TCppWebBrowser.h"
 #include "WebKitBrowserFactory.h"
+#include "WebProcessSandbox.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -369,6 +370,8 @@ private Q_SLOTS:
 
     void noInspectorWhateverTheEnvironmentSays();
     void webProcessesAreSandboxedAndShared();
+    void webProcessOutsideTheSandboxReported_data();
+    void webProcessOutsideTheSandboxReported();
 
     void noContextMenu();
     void downloadsAreCancelled_data();
@@ -529,6 +532,67 @@ void SafeBrowserTest::webProcessesAreSandboxedAndShared() {
     QFile status(QStringLiteral("/proc/%1/status").arg(processes.first()));
     QVERIFY(status.open(QIODevice::ReadOnly));
     QVERIFY2(status.readAll().contains("NoNewPrivs:\t1"), "web process may gain privileges");
+}
+
+void SafeBrowserTest::webProcessOutsideTheSandboxReported_data() {
+    QTest::addColumn<bool>("besideAnUnsandboxedOne");
+    QTest::newRow("all sandboxed") << false;
+    QTest::newRow("beside a web process without sandbox") << true;
+}
+
+void SafeBrowserTest::webProcessOutsideTheSandboxReported() {
+    QFETCH(bool, besideAnUnsandboxedOne);
+    // A web process of this process outside any sandbox: from an engine context of its own with
+    // the sandbox off (the engine's default), as the engine starts them when it believes a
+    // container sandboxes it already.
+    WebKitWebContext* bare = nullptr;
+    GtkWidget* bareWindow = nullptr;
+    auto freeBare = qScopeGuard([&] {
+        if (bareWindow)
+            gtk_widget_destroy(bareWindow);
+        g_clear_object(&bare);
+    });
+    const qint64 self = QCoreApplication::applicationPid();
+    auto unsandboxed = [self] {
+        QList<qint64> pids;
+        for (const WebProcess& p : WebProcessesOf(self))
+            if (!p.sandboxed)
+                pids << p.pid;
+        return pids;
+    };
+    QCOMPARE(unsandboxed(), QList<qint64>());
+    if (besideAnUnsandboxedOne) {
+        bare = webkit_web_context_new_ephemeral();
+        bareWindow = gtk_offscreen_window_new();
+        GtkWidget* view = webkit_web_view_new_with_context(bare);
+        gtk_container_add(GTK_CONTAINER(bareWindow), view);
+        gtk_widget_show_all(bareWindow);
+        webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<p>bare</p>", "about:blank");
+        QTRY_COMPARE_WITH_TIMEOUT(unsandboxed().size(), 1, LoadTimeoutMs);
+    }
+    const QList<qint64> outside = unsandboxed();
+
+    // A kiosk's engine, told of its first web process, looks at every web process of the
+    // kiosk's once its own runs.
+    WebKitBrowserFactory fresh(EngineSettings());
+    int told = 0;
+    fresh.OnUnsandboxedWebProcess([&] { ++told; });
+    StderrCapture err;
+    Browser b(fresh);
+    QVERIFY(b.Load(Page(QStringLiteral("inside.html"), QStringLiteral("<p>inside</p>"))));
+    if (besideAnUnsandboxedOne) {
+        QTRY_COMPARE_WITH_TIMEOUT(told, 1, EventTimeoutMs);
+        QCOMPARE(err.Lines(), QStringList{QStringLiteral("kiosk: error: the web engine started its "
+                                                         "web process %1 without its sandbox")
+                                              .arg(outside.first())});
+    } else {
+        // Its own web process is found sandboxed: nothing said, and nothing later either.
+        QTRY_VERIFY_WITH_TIMEOUT(!WebProcessesOf(self).isEmpty(), EventTimeoutMs);
+        QTest::qWait(1000);
+        QCOMPARE(told, 0);
+        QCOMPARE(err.Lines(), QStringList());
+    }
+    QCOMPARE(told, besideAnUnsandboxedOne ? 1 : 0);
 }
 
 void SafeBrowserTest::noContextMenu() {

@@ -3,10 +3,14 @@
 #include "KioskSettings.h"
 #include "OperatorLog.h"
 #include "TCppWebBrowser.h"
+#include "WebProcessSandbox.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
+
+#include <utility>
 
 #include <memory>
 
@@ -37,6 +41,10 @@ void ClearDebuggingSwitches() {
 // shared memory that the view copies). Measured with the kiosk's four views on one web process,
 // on a machine with no GPU: compositing took the web process from about 70 to 215 MiB and made a
 // catalogue page slower to show (touch to painted, median 124 -> 242 ms, p95 244 -> 584 ms).
+// How often and for how long a web process is looked for after the engine said it starts one.
+constexpr int WebProcessLookMs = 100;
+constexpr int WebProcessLooks = 300;
+
 constexpr WebKitHardwareAccelerationPolicy Acceleration = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 
 WebKitSettings* KioskEngineSettings(const KioskSettings& kiosk) {
@@ -124,9 +132,45 @@ WebKitBrowserFactory::WebKitBrowserFactory(const KioskSettings& settings) {
     ApplyProxy(data, settings);
     g_signal_connect(context_, "download-started", G_CALLBACK(CancelDownload), nullptr);
     settings_ = KioskEngineSettings(settings);
+
+    // Told just before the engine starts a web process; the process is looked at once it runs.
+    sandboxWatch_ = std::make_unique<QTimer>();
+    sandboxWatch_->setInterval(WebProcessLookMs);
+    QObject::connect(sandboxWatch_.get(), &QTimer::timeout, [this] { LookForNewWebProcesses(); });
+    g_signal_connect(context_, "initialize-web-extensions",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitBrowserFactory* self) {
+                         self->sandboxLooks_ = 0;
+                         self->sandboxWatch_->start();
+                     }),
+                     this);
+}
+
+void WebKitBrowserFactory::OnUnsandboxedWebProcess(std::function<void()> handler) {
+    unsandboxed_ = std::move(handler);
+}
+
+void WebKitBrowserFactory::LookForNewWebProcesses() {
+    bool found = false;
+    for (const WebProcess& process : WebProcessesOf(QCoreApplication::applicationPid())) {
+        if (knownWebProcesses_.contains(process.pid))
+            continue;
+        knownWebProcesses_.insert(process.pid);
+        found = true;
+        if (!process.sandboxed && unsandboxed_) {
+            WriteOperatorLog(QStringLiteral("error: the web engine started its web process %1 "
+                                            "without its sandbox")
+                                 .arg(process.pid));
+            sandboxWatch_->stop();
+            std::exchange(unsandboxed_, nullptr)();
+            return;
+        }
+    }
+    if (found || ++sandboxLooks_ >= WebProcessLooks)
+        sandboxWatch_->stop();
 }
 
 WebKitBrowserFactory::~WebKitBrowserFactory() {
+    g_signal_handlers_disconnect_by_data(context_, this);
     g_clear_object(&settings_);
     g_clear_object(&context_);
 }

@@ -3,7 +3,13 @@
 #include "Platform.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
+
+#include <functional>
+#include <memory>
+
+class QTimer;
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitSettings WebKitSettings;
@@ -35,6 +41,10 @@ public:
 
     WebKitWebContext* Context() const { return context_; }
 
+    // Each web process the engine starts is looked at once it runs; the first one found outside
+    // its sandbox calls `handler` (once).
+    void OnUnsandboxedWebProcess(std::function<void()> handler);
+
 private:
     friend class TCppWebBrowser;
     // A new view with the kiosk's settings and the given scripts, related to a live view.
@@ -42,7 +52,13 @@ private:
     void Adopt(TCppWebBrowser* control);
     void Forget(TCppWebBrowser* control);
 
+    void LookForNewWebProcesses();
+
     WebKitWebContext* context_ = nullptr;
+    std::function<void()> unsandboxed_;
+    std::unique_ptr<QTimer> sandboxWatch_;
+    int sandboxLooks_ = 0;
+    QSet<qint64> knownWebProcesses_;
     WebKitSettings* settings_ = nullptr;
     QList<TCppWebBrowser*> live_;
 };
