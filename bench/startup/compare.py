@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The kiosk against Debian's Chromium in kiosk mode on the same introduction page: exec to the
 page loaded, and the PSS of each whole process tree 5 s after exec. Runs the two in turn, run
-after run, and prints medians and the ratio kiosk/Chromium taken pair by pair (a machine whose
-speed drifts moves both of a pair). Not a test.
+after run, and prints medians and the ratio kiosk/other taken pair by pair (a machine whose
+speed drifts moves both of a pair). Given a second kiosk binary (an earlier build), that is
+the other instead of Chromium. Not a test.
 
-    compare.py KIOSK_BINARY [RUNS]          (needs DISPLAY and /usr/bin/chromium)
+    compare.py KIOSK_BINARY [RUNS [OTHER_KIOSK_BINARY]]   (needs DISPLAY; Chromium: /usr/bin/chromium)
 """
 
 import os
@@ -44,8 +45,11 @@ def main() -> int:
     kiosk = [str(pathlib.Path(sys.argv[1]).resolve())]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     with tempfile.TemporaryDirectory() as profile:
-        other = chromium(profile)
-        print(f"{'measure':<40} {'kiosk':>9} {'chromium':>9} {'ratio':>7} {'min':>7} {'max':>7}")
+        if len(sys.argv) > 3:
+            other, name = [str(pathlib.Path(sys.argv[3]).resolve())], "earlier"
+        else:
+            other, name = chromium(profile), "chromium"
+        print(f"{'measure':<40} {'kiosk':>9} {name:>9} {'ratio':>7} {'min':>7} {'max':>7}")
         for what, label in (("loaded", "exec -> introduction loaded (ms)"),
                             ("pss", "PSS of the process tree at 5 s (MiB)")):
             measure(what, kiosk), measure(what, other)  # warm-up: caches, Chromium's profile
