@@ -39,6 +39,11 @@ KioskForm::KioskForm(Platform& platform, const QString& name, Placement placemen
 
 KioskForm::~KioskForm() {
     Stack().removeAll(this);
+    // The window's own part is gone by now, yet QWidget's destructor still hides the children,
+    // and a button held down reports its release on the way: nothing may reach the handlers.
+    const QList<QObject*> children = findChildren<QObject*>();
+    for (QObject* child : children)
+        child->blockSignals(true);
 }
 
 void KioskForm::Place() {
