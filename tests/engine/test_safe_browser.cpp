@@ -1143,24 +1143,34 @@ void SafeBrowserTest::scriptLinksReachBeforeNavigate2_data() {
     QTest::addColumn<bool>("refuseAll"); // else the web window's rule: the scheme in small letters
     QTest::addColumn<bool>("refused");
     QTest::addColumn<bool>("inFrame");
+    QTest::addColumn<QString>("element"); // link, form (its action) or button (its formaction)
 
     const QString run = QStringLiteral("javascript:void(document.title='ran')");
     const QString capitals = QStringLiteral("JavaScript:void(document.title='ran')");
-    QTest::newRow("allowed") << run << run << false << false << false;
-    QTest::newRow("refused") << run << run << true << true << false;
-    QTest::newRow("capitalised scheme") << capitals << capitals << false << true << false;
+    QTest::newRow("allowed") << run << run << false << false << false << "link";
+    QTest::newRow("refused") << run << run << true << true << false << "link";
+    QTest::newRow("capitalised scheme") << capitals << capitals << false << true << false << "link";
     QTest::newRow("all capitals") << "JAVASCRIPT:void(document.title='ran')"
                                   << "JAVASCRIPT:void(document.title='ran')" << false << true
-                                  << false;
-    QTest::newRow("leading blanks")
-        << " \t JavaScript:void(document.title='ran')" << capitals << false << true << false;
-    QTest::newRow("character references")
-        << "&#74;ava&#x53;cript:void(document.title='ran')" << capitals << false << true << false;
+                                  << false << "link";
+    QTest::newRow("leading blanks") << " \t JavaScript:void(document.title='ran')" << capitals
+                                    << false << true << false << "link";
+    QTest::newRow("character references") << "&#74;ava&#x53;cript:void(document.title='ran')"
+                                          << capitals << false << true << false << "link";
     QTest::newRow("tab inside the scheme")
-        << "java&#9;script:void(document.title='ran')" << run << false << false << false;
-    QTest::newRow("in a frame, refused") << run << run << true << true << true;
-    QTest::newRow("in a frame, allowed") << run << run << false << false << true;
-    QTest::newRow("in a frame, capitalised") << capitals << capitals << false << true << true;
+        << "java&#9;script:void(document.title='ran')" << run << false << false << false << "link";
+    QTest::newRow("in a frame, refused") << run << run << true << true << true << "link";
+    QTest::newRow("in a frame, allowed") << run << run << false << false << true << "link";
+    QTest::newRow("in a frame, capitalised")
+        << capitals << capitals << false << true << true << "link";
+    QTest::newRow("form, allowed") << run << run << false << false << false << "form";
+    QTest::newRow("form, refused") << run << run << true << true << false << "form";
+    QTest::newRow("form, capitalised") << capitals << capitals << false << true << false << "form";
+    QTest::newRow("form in a frame, capitalised")
+        << capitals << capitals << false << true << true << "form";
+    QTest::newRow("button, allowed") << run << run << false << false << false << "button";
+    QTest::newRow("button, capitalised")
+        << capitals << capitals << false << true << false << "button";
 }
 
 void SafeBrowserTest::scriptLinksReachBeforeNavigate2() {
@@ -1169,10 +1179,21 @@ void SafeBrowserTest::scriptLinksReachBeforeNavigate2() {
     QFETCH(bool, refuseAll);
     QFETCH(bool, refused);
     QFETCH(bool, inFrame);
+    QFETCH(QString, element);
 
     Browser b(*factory_);
+    // A field named "action" hides the form's own property from the page's scripts.
     const QString link =
-        QStringLiteral("<title>before</title><a id=l href=\"%1\">run</a>").arg(href);
+        element == QLatin1String("link")
+            ? QStringLiteral("<title>before</title><a id=l href=\"%1\">run</a>").arg(href)
+        : element == QLatin1String("form")
+            ? QStringLiteral("<title>before</title><form action=\"%1\">"
+                             "<input type=hidden name=action value=x>"
+                             "<button id=l>run</button></form>")
+                  .arg(href)
+            : QStringLiteral("<title>before</title><form action='after.html'>"
+                             "<button id=l formaction=\"%1\">run</button></form>")
+                  .arg(href);
     Page(QStringLiteral("linkframe.html"), link);
     Page(QStringLiteral("scriptlink.html"),
          inFrame

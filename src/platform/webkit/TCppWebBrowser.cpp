@@ -41,12 +41,12 @@ constexpr int MaxReloadDelayMs = 30000;
 constexpr const char* KioskWorld = "kiosk";
 constexpr const char* KioskHandler = "kiosk";
 
-// The engine runs a javascript: link without asking the application and reports nothing about
-// it, so a click on one is held back here and put to OnBeforeNavigate2 first; the link runs
-// only when the kiosk lets it. A link is a script link when the engine reads it as one (in any
-// letter case, after leading blanks, with tabs and line breaks left out, its character
-// references decoded); the kiosk gets the address as the page wrote it, less what the engine
-// leaves out, so that its own reading of the scheme decides.
+// The engine runs a javascript: link (or a form's javascript: action) without asking the
+// application and reports nothing about it, so a click on one is held back here and put to
+// OnBeforeNavigate2 first; the script runs only when the kiosk lets it. A link is a script link
+// when the engine reads it as one (in any letter case, after leading blanks, with tabs and line
+// breaks left out, its character references decoded); the kiosk gets the address as the page wrote
+// it, less what the engine leaves out, so that its own reading of the scheme decides.
 constexpr const char* ScriptLinkWatch = R"JS(
 (function () {
   'use strict';
@@ -60,17 +60,35 @@ constexpr const char* ScriptLinkWatch = R"JS(
     }
     return null;
   }
+  function asWritten(attribute) {
+    return attribute.replace(/^[\u0000-\u0020]+|[\u0000-\u0020]+$/g, '').replace(/[\t\n\r]/g, '');
+  }
+  function ask(written, parsed) {
+    kiosk.postMessage({kind: 'link', address: written}).then(function (go) {
+      if (go) window.location.href = parsed;
+    });
+  }
   window.addEventListener('click', function (event) {
     if (event.defaultPrevented || event.button !== 0) return;
     var link = scriptLink(event.target);
     if (link === null) return;
     event.preventDefault();
-    var parsed = link.href;
-    var written = link.getAttribute('href').replace(/^[\u0000-\u0020]+|[\u0000-\u0020]+$/g, '')
-                      .replace(/[\t\n\r]/g, '');
-    kiosk.postMessage({kind: 'link', address: written}).then(function (go) {
-      if (go) window.location.href = parsed;
-    });
+    ask(asWritten(link.getAttribute('href')), link.href);
+  });
+  // A form whose action (or its button's formaction) is a script runs it on submit, just as
+  // unasked. A form's fields can hide its own properties by their names (a field named
+  // "action"), so the form is read through the prototypes.
+  var formAction = Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, 'action').get;
+  var attribute = Element.prototype.getAttribute, hasAttribute = Element.prototype.hasAttribute;
+  window.addEventListener('submit', function (event) {
+    if (event.defaultPrevented) return;
+    var form = event.target, button = event.submitter;
+    var own = !!button && hasAttribute.call(button, 'formaction');
+    var parsed = own ? button.formAction : formAction.call(form);
+    if (typeof parsed !== 'string' || !/^javascript:/i.test(parsed)) return;
+    event.preventDefault();
+    ask(asWritten(attribute.call(own ? button : form, own ? 'formaction' : 'action') || ''),
+        parsed);
   });
   document.addEventListener('kiosk-window-close', function () {
     kiosk.postMessage({kind: 'close'});
