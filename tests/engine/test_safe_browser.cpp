@@ -411,6 +411,7 @@ private Q_SLOTS:
     void proxyOfTheSettingsElseOfTheEnvironment();
 
     void deadWebProcessIsReplacedInPlaceWithoutADialog();
+    void hungWebProcessIsEndedAndEveryPageComesBack();
 
     void middleClickAutoScrollsAndNeverPastes_data();
     void middleClickAutoScrollsAndNeverPastes();
@@ -1500,6 +1501,63 @@ void SafeBrowserTest::deadWebProcessIsReplacedInPlaceWithoutADialog() {
                                    .arg(address, QLatin1String(delay)));
     }
     QCOMPARE(err.Lines(QStringLiteral("kiosk: renderer of TestWindow")).size(), 2);
+    popups.Look();
+    QCOMPARE(popups.seen, QStringList());
+}
+
+void SafeBrowserTest::hungWebProcessIsEndedAndEveryPageComesBack() {
+    // Two windows' pages on one web process; one page's script never returns.
+    Browser menu(*factory_, QStringLiteral("Form1"));
+    Browser web(*factory_, QStringLiteral("Form2"));
+    const QString steady = Page(QStringLiteral("steady.html"),
+                                QStringLiteral("<script>document.title='steady '+Date.now();"
+                                               "</script>"));
+    const QString hang = Page(QStringLiteral("hang.html"),
+                              QStringLiteral("<title>hang</title><script>"
+                                             "setTimeout(function(){for(;;){}},200)</script>"));
+    const QString after =
+        Page(QStringLiteral("after.html"), QStringLiteral("<title>after</title>"));
+    QVERIFY(menu.Load(steady));
+    QVERIFY(web.Load(hang));
+    const qint64 self = QCoreApplication::applicationPid();
+    const QList<WebProcess> shared = WebProcessesOf(self);
+    QCOMPARE(shared.size(), 1);
+    QTest::qWait(500);
+    PopupWatch popups;
+    StderrCapture err;
+    const QString title = menu.Title();
+    menu.completed = 0;
+    web.completed = 0;
+
+    // The visitor leaves the page; the engine asks the process, which does not answer. It is
+    // ended: the window goes where the visitor asked, the other window's page comes back.
+    web.control->Navigate(after);
+    QTRY_COMPARE_WITH_TIMEOUT(web.completed, 1, 3 * EventTimeoutMs);
+    QCOMPARE(web.Title(), QStringLiteral("after"));
+    QTRY_COMPARE_WITH_TIMEOUT(menu.completed, 1, 3 * EventTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(menu.Title() != title &&
+                                 menu.Title().startsWith(QStringLiteral("steady ")),
+                             EventTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const WebProcess& p : WebProcessesOf(self))
+                if (p.pid == shared.first().pid)
+                    return false;
+            return true;
+        }(),
+        EventTimeoutMs);
+    auto address = [](const QString& path) { return QUrl::fromLocalFile(path).toString(); };
+    QStringList lines = err.Lines();
+    QVERIFY2(!lines.isEmpty(), qPrintable(err.Text()));
+    QCOMPARE(lines.takeFirst(),
+             QStringLiteral("kiosk: the web process of Form2 stopped responding; ended"));
+    lines.sort();
+    QCOMPARE(lines, (QStringList{QStringLiteral("kiosk: renderer of Form1 stopped responding; "
+                                                "reloading %1 in 1 s")
+                                     .arg(address(steady)),
+                                 QStringLiteral("kiosk: renderer of Form2 stopped responding; "
+                                                "loading %1")
+                                     .arg(address(after))}));
     popups.Look();
     QCOMPARE(popups.seen, QStringList());
 }

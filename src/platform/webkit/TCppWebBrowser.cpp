@@ -30,11 +30,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
 constexpr int FirstReloadDelayMs = 1000;
 constexpr int MaxReloadDelayMs = 30000;
+// How long a web process the engine found not answering may stay so before it is ended (the
+// engine itself waits 3 s for an answer before it says so), and how long the kiosk's own
+// question may go unanswered.
+constexpr int HangGraceMs = 2000;
+constexpr int ProbeTimeoutMs = 5000;
 
 // The kiosk's scripts run in a world of their own, out of reach of the page's scripts: a page
 // can neither read nor call the channel to the kiosk, nor change what these scripts see.
@@ -251,10 +257,13 @@ struct WebViewSignals {
             auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
             const QUrl url =
                 ActionUrl(webkit_navigation_policy_decision_get_navigation_action(navigation));
-            if (self->AcceptNavigation(url))
+            if (self->AcceptNavigation(url)) {
                 webkit_policy_decision_use(decision);
-            else
+            } else {
                 webkit_policy_decision_ignore(decision);
+                if (url == self->requested_)
+                    self->requested_.clear();
+            }
             return TRUE;
         }
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
@@ -320,7 +329,10 @@ struct WebViewSignals {
             self->PageLeft();
             return;
         case WEBKIT_LOAD_REDIRECTED:
+            return;
         case WEBKIT_LOAD_COMMITTED:
+            self->requested_.clear();
+            self->shown_ = QUrl(Text(webkit_web_view_get_uri(view)));
             return;
         case WEBKIT_LOAD_FINISHED:
             // A load that failed or was cancelled has reported load-failed first.
@@ -336,6 +348,7 @@ struct WebViewSignals {
     static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
                                TCppWebBrowser* self) {
         self->loadFailed_ = true;
+        self->requested_.clear();
         // A load that was cancelled or refused leaves the page as it was; any other failure
         // gets the engine's error page.
         if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
@@ -369,7 +382,8 @@ struct WebViewSignals {
             self->WebProcessTerminated(QStringLiteral("ran out of memory"));
             return;
         case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
-            // Ended by the kiosk itself: nothing to bring back.
+            // Ended by the kiosk because it stopped answering (every view it served is told).
+            self->WebProcessTerminated(QStringLiteral("stopped responding"));
             return;
         }
     }
@@ -503,7 +517,16 @@ TCppWebBrowser::TCppWebBrowser(WebKitBrowserFactory* factory, QWidget* site)
     qApp->installEventFilter(this);
 
     reloadTimer_.setSingleShot(true);
-    connect(&reloadTimer_, &QTimer::timeout, this, [this] { webkit_web_view_reload(view_); });
+    connect(&reloadTimer_, &QTimer::timeout, this, [this] {
+        // A view whose process the kiosk ended has forgotten its address; it is loaded anew.
+        const char* uri = webkit_web_view_get_uri(view_);
+        if (uri && *uri)
+            webkit_web_view_reload(view_);
+        else if (shown_.isValid())
+            webkit_web_view_load_uri(view_, shown_.toEncoded().constData());
+    });
+    hangTimer_.setSingleShot(true);
+    connect(&hangTimer_, &QTimer::timeout, this, [this] { EndHungWebProcess(); });
     factory_->Adopt(this);
     setFocus();
 }
@@ -531,6 +554,10 @@ void TCppWebBrowser::ConnectView() {
     on("print", G_CALLBACK(WebViewSignals::RefuseWithArgument));
     on("enter-fullscreen", G_CALLBACK(WebViewSignals::Refuse));
     on("show-notification", G_CALLBACK(WebViewSignals::RefuseWithArgument));
+    on("notify::is-web-process-responsive",
+       G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, TCppWebBrowser* self) {
+           self->Responsiveness(webkit_web_view_get_is_web_process_responsive(view));
+       }));
     on("button-press-event", G_CALLBACK(WebViewSignals::PressInView));
     on("button-release-event", G_CALLBACK(WebViewSignals::ReleaseInView));
 }
@@ -542,6 +569,10 @@ void TCppWebBrowser::StartAfresh() {
     StopAutoScroll();
     reloadTimer_.stop();
     reloadDelayMs_ = 0;
+    hangTimer_.stop();
+    probing_ = false;
+    requested_.clear();
+    shown_.clear();
     sinceLoaded_.invalidate();
     statusText_.clear();
     loadFailed_ = false;
@@ -612,7 +643,9 @@ void TCppWebBrowser::Navigate(const QString& address) {
         return;
     }
     Leaving();
+    requested_ = url;
     webkit_web_view_load_uri(view_, url.toEncoded().constData());
+    ProbeWebProcess();
 }
 
 void TCppWebBrowser::GoBack() {
@@ -620,6 +653,7 @@ void TCppWebBrowser::GoBack() {
         return;
     Leaving();
     webkit_web_view_go_back(view_);
+    ProbeWebProcess();
 }
 
 void TCppWebBrowser::SetBackgroundColor(const QColor& color) {
@@ -804,7 +838,58 @@ void TCppWebBrowser::WindowCloseRequested() {
     BeforeNavigate(QLatin1String(WindowCloseAddress));
 }
 
+void TCppWebBrowser::Responsiveness(bool responsive) {
+    if (responsive)
+        hangTimer_.stop();
+    else if (!hangTimer_.isActive())
+        hangTimer_.start(HangGraceMs);
+}
+
+void TCppWebBrowser::ProbeWebProcess() {
+    if (probing_)
+        return;
+    probing_ = true;
+    if (!hangTimer_.isActive())
+        hangTimer_.start(ProbeTimeoutMs);
+    // Any answer will do, an error as well (the page was replaced meanwhile): the process
+    // answered. A process that is ended answers with an error too.
+    webkit_web_view_evaluate_javascript(
+        view_, "0", -1, KioskWorld, nullptr, nullptr,
+        +[](GObject* view, GAsyncResult* result, gpointer data) {
+            const std::unique_ptr<QPointer<TCppWebBrowser>> self(
+                static_cast<QPointer<TCppWebBrowser>*>(data));
+            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view),
+                                                                             result, nullptr))
+                g_object_unref(value);
+            if (!*self || (*self)->view_ != WEBKIT_WEB_VIEW(view))
+                return;
+            (*self)->probing_ = false;
+            if (webkit_web_view_get_is_web_process_responsive((*self)->view_))
+                (*self)->hangTimer_.stop();
+        },
+        new QPointer<TCppWebBrowser>(this));
+}
+
+void TCppWebBrowser::EndHungWebProcess() {
+    WriteOperatorLog(QStringLiteral("the web process of %1 stopped responding; ended")
+                         .arg(window()->objectName()));
+    webkit_web_view_terminate_web_process(view_);
+}
+
 void TCppWebBrowser::WebProcessTerminated(const QString& how) {
+    hangTimer_.stop();
+    probing_ = false;
+    // Where the kiosk had asked the view to go when its process died, it goes there now.
+    if (!requested_.isEmpty()) {
+        const QUrl requested = std::exchange(requested_, QUrl());
+        WriteOperatorLog(
+            QStringLiteral("renderer of %1 %2; loading %3")
+                .arg(window()->objectName(), how, LoggableAddress(AddressText(requested))));
+        reloadTimer_.stop();
+        webkit_web_view_load_uri(view_, requested.toEncoded().constData());
+        requested_ = requested;
+        return;
+    }
     // A process that kept a page for a while before dying starts the delays afresh; one that
     // keeps dying soon after each load waits longer each time.
     const bool lived = sinceLoaded_.isValid() && sinceLoaded_.elapsed() >= MaxReloadDelayMs;

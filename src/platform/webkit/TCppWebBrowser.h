@@ -101,6 +101,14 @@ private:
     void CloseScriptDialog();
     void WindowCloseRequested();
     void WebProcessTerminated(const QString& how);
+    // The engine found the web process no longer answering (a page's script that never
+    // returns): after a grace it is ended, so that it neither holds the kiosk's other pages
+    // (they share it) nor keeps a core busy.
+    void Responsiveness(bool responsive);
+    void EndHungWebProcess();
+    // Asks the web process for an answer when the kiosk needs the view (a page to load): the
+    // engine itself does not ask a process that only serves hidden views.
+    void ProbeWebProcess();
     void StatusText(const QString& text);
     void ForwardKey(QKeyEvent* event, bool press);
     void ForwardFocus(bool in);
@@ -138,5 +146,11 @@ private:
     // a page that kills its process at once does not keep the machine busy.
     QTimer reloadTimer_;
     int reloadDelayMs_ = 0;
+    QTimer hangTimer_;
+    bool probing_ = false;
+    // What the kiosk last asked the view to load, until a page commits: where the view goes
+    // instead of back to a page whose process had to be ended.
+    QUrl requested_;
+    QUrl shown_;                // the page last committed
     QElapsedTimer sinceLoaded_; // since the last successful load
 };
