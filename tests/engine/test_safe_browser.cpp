@@ -1533,7 +1533,8 @@ void SafeBrowserTest::hungWebProcessIsEndedAndEveryPageComesBack() {
     // ended: the window goes where the visitor asked, the other window's page comes back.
     web.control->Navigate(after);
     QTRY_COMPARE_WITH_TIMEOUT(web.completed, 1, 3 * EventTimeoutMs);
-    QCOMPARE(web.Title(), QStringLiteral("after"));
+    // The engine reports the title a moment after the load.
+    QTRY_COMPARE_WITH_TIMEOUT(web.Title(), QStringLiteral("after"), EventTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(menu.completed, 1, 3 * EventTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(menu.Title() != title &&
                                  menu.Title().startsWith(QStringLiteral("steady ")),
@@ -1549,8 +1550,12 @@ void SafeBrowserTest::hungWebProcessIsEndedAndEveryPageComesBack() {
     auto address = [](const QString& path) { return QUrl::fromLocalFile(path).toString(); };
     QStringList lines = err.Lines();
     QVERIFY2(!lines.isEmpty(), qPrintable(err.Text()));
-    QCOMPARE(lines.takeFirst(),
-             QStringLiteral("kiosk: the web process of Form2 stopped responding; ended"));
+    // Whichever view the engine or the kiosk found not answering first ends it.
+    const QString ended = lines.takeFirst();
+    QVERIFY2(ended == QLatin1String("kiosk: the web process of Form2 stopped responding; ended") ||
+                 ended ==
+                     QLatin1String("kiosk: the web process of Form1 stopped responding; ended"),
+             qPrintable(ended));
     lines.sort();
     QCOMPARE(lines, (QStringList{QStringLiteral("kiosk: renderer of Form1 stopped responding; "
                                                 "reloading %1 in 1 s")

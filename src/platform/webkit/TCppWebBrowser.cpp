@@ -890,17 +890,21 @@ void TCppWebBrowser::WebProcessTerminated(const QString& how) {
         requested_ = requested;
         return;
     }
+    // A view that never showed a page (a window not used yet, a banner whose animation could
+    // not be played) has nothing to bring back.
+    const char* uri = webkit_web_view_get_uri(view_);
+    if ((!uri || !*uri) && !shown_.isValid())
+        return;
     // A process that kept a page for a while before dying starts the delays afresh; one that
     // keeps dying soon after each load waits longer each time.
     const bool lived = sinceLoaded_.isValid() && sinceLoaded_.elapsed() >= MaxReloadDelayMs;
     reloadDelayMs_ = reloadDelayMs_ == 0 || lived ? FirstReloadDelayMs
                                                   : std::min(reloadDelayMs_ * 2, MaxReloadDelayMs);
     sinceLoaded_.invalidate();
-    WriteOperatorLog(
-        QStringLiteral("renderer of %1 %2; reloading %3 in %4 s")
-            .arg(window()->objectName(), how,
-                 LoggableAddress(AddressText(QUrl(Text(webkit_web_view_get_uri(view_))))))
-            .arg(reloadDelayMs_ / 1000));
+    WriteOperatorLog(QStringLiteral("renderer of %1 %2; reloading %3 in %4 s")
+                         .arg(window()->objectName(), how,
+                              LoggableAddress(AddressText(uri && *uri ? QUrl(Text(uri)) : shown_)))
+                         .arg(reloadDelayMs_ / 1000));
     reloadTimer_.start(reloadDelayMs_);
 }
 
