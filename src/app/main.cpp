@@ -10,6 +10,17 @@
 
 #include <QMessageBox>
 
+namespace {
+
+// Why the kiosk stops, in a box on screen (the journal has it too).
+void ShowWhyItStops(const QString& text) {
+    SetDialogCaption(QString::fromUtf16(ApplicationTitle));
+    QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Ok);
+    ExecAbove(box);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     // The kiosk takes no command-line arguments of its own; only the program name reaches Qt.
     int qtArgc = 1;
@@ -20,11 +31,8 @@ int main(int argc, char** argv) {
     const QString settingsPath = SettingsFilePath(QCoreApplication::applicationDirPath());
     const SettingsResult loaded = LoadDeployment(settingsPath);
     if (const auto* error = std::get_if<SettingsError>(&loaded)) {
-        const QString text = error->Text();
-        WriteOperatorLog(text);
-        SetDialogCaption(QString::fromUtf16(ApplicationTitle));
-        QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Ok);
-        ExecAbove(box);
+        WriteOperatorLog(error->Text());
+        ShowWhyItStops(error->Text());
         return 2;
     }
     const KioskSettings& settings = std::get<KioskSettings>(loaded);
@@ -60,9 +68,7 @@ int main(int argc, char** argv) {
             "pages without it. Check that bubblewrap is installed and that this user may run "
             "it (journalctl -u kiosk).");
         WriteOperatorLog(QStringLiteral("stopped: ") + text);
-        SetDialogCaption(QString::fromUtf16(ApplicationTitle));
-        QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Ok);
-        ExecAbove(box);
+        ShowWhyItStops(text);
         return 1;
     }
     return 0;

@@ -77,36 +77,13 @@ void Click(QPoint global, unsigned int button = 1) {
     XSync(X(), False);
 }
 
-// Process ids of the engine's web processes among this test's descendants.
+// Process ids of the engine's web processes among this test's descendants. Whether each is
+// sandboxed, the tests read for themselves.
 QList<qint64> WebProcesses() {
-    QMap<qint64, qint64> parents;
-    QMap<qint64, QString> names;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromLatin1(stat.readAll());
-        const int close = int(text.lastIndexOf(QLatin1Char(')')));
-        names[pid] = text.mid(text.indexOf(QLatin1Char('(')) + 1,
-                              close - text.indexOf(QLatin1Char('(')) - 1);
-        parents[pid] = text.mid(close + 2).split(QLatin1Char(' ')).value(1).toLongLong();
-    }
-    QList<qint64> found;
-    for (auto it = names.begin(); it != names.end(); ++it) {
-        if (!it.value().startsWith(QLatin1String("WebKitWebProces")))
-            continue;
-        for (qint64 p = parents.value(it.key()); p > 1; p = parents.value(p)) {
-            if (p == QCoreApplication::applicationPid()) {
-                found << it.key();
-                break;
-            }
-        }
-    }
-    return found;
+    QList<qint64> pids;
+    for (const WebProcess& process : WebProcessesOf(QCoreApplication::applicationPid()))
+        pids << process.pid;
+    return pids;
 }
 
 QString MountNamespace(qint64 pid) {
@@ -1519,8 +1496,7 @@ void SafeBrowserTest::hungWebProcessIsEndedAndEveryPageComesBack() {
         Page(QStringLiteral("after.html"), QStringLiteral("<title>after</title>"));
     QVERIFY(menu.Load(steady));
     QVERIFY(web.Load(hang));
-    const qint64 self = QCoreApplication::applicationPid();
-    const QList<WebProcess> shared = WebProcessesOf(self);
+    const QList<qint64> shared = WebProcesses();
     QCOMPARE(shared.size(), 1);
     QTest::qWait(500);
     PopupWatch popups;
@@ -1539,14 +1515,7 @@ void SafeBrowserTest::hungWebProcessIsEndedAndEveryPageComesBack() {
     QTRY_VERIFY_WITH_TIMEOUT(menu.Title() != title &&
                                  menu.Title().startsWith(QStringLiteral("steady ")),
                              EventTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (const WebProcess& p : WebProcessesOf(self))
-                if (p.pid == shared.first().pid)
-                    return false;
-            return true;
-        }(),
-        EventTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!WebProcesses().contains(shared.first()), EventTimeoutMs);
     auto address = [](const QString& path) { return QUrl::fromLocalFile(path).toString(); };
     QStringList lines = err.Lines();
     QVERIFY2(!lines.isEmpty(), qPrintable(err.Text()));

@@ -33,6 +33,12 @@ SpeedButton* Button(ContentWindow* window, const QString& name) {
     return window->findChild<SpeedButton*>(name);
 }
 
+// The side panel's button that sends a page key while held.
+SpeedButton* PageButton(ContentWindow* window, VirtualKey key) {
+    return Button(window, key == VirtualKey::PageUp ? QStringLiteral("SpeedButton2")
+                                                    : QStringLiteral("SpeedButton3"));
+}
+
 // The timer that repeats a page key while its button is held.
 QTimer* RepeatTimer(ContentWindow* window, VirtualKey key) {
     return key == VirtualKey::PageUp ? window->Timer2 : window->Timer3;
@@ -225,8 +231,7 @@ void ContentWindowsTest::pageButtonRepeatsWhileHeld() {
     QVERIFY(k.Start());
     ContentWindow* c = Window(window);
     OpenPage(c, PageFor(k, window));
-    SpeedButton* button = Button(c, key == VirtualKey::PageUp ? QStringLiteral("SpeedButton2")
-                                                              : QStringLiteral("SpeedButton3"));
+    SpeedButton* button = PageButton(c, key);
     QTimer* timer = RepeatTimer(c, key);
     k.fake->log.Clear();
 
@@ -272,8 +277,7 @@ void ContentWindowsTest::repeatTimersTickFromTheEventLoop() {
     QVERIFY(k.Start());
     ContentWindow* c = Window(window);
     OpenPage(c, PageFor(k, window));
-    SpeedButton* button = Button(c, key == VirtualKey::PageUp ? QStringLiteral("SpeedButton2")
-                                                              : QStringLiteral("SpeedButton3"));
+    SpeedButton* button = PageButton(c, key);
     QTimer* timer = RepeatTimer(c, key);
     k.fake->log.Clear();
 
@@ -324,8 +328,7 @@ void ContentWindowsTest::heldPageButtonStops() {
     QVERIFY(k.Start());
     ContentWindow* c = Window(window);
     OpenPage(c, PageFor(k, window));
-    SpeedButton* button = Button(c, key == VirtualKey::PageUp ? QStringLiteral("SpeedButton2")
-                                                              : QStringLiteral("SpeedButton3"));
+    SpeedButton* button = PageButton(c, key);
     QTimer* timer = RepeatTimer(c, key);
     k.fake->log.Clear();
 

@@ -881,13 +881,11 @@ void TCppWebBrowser::WebProcessTerminated(const QString& how) {
     probing_ = false;
     // Where the kiosk had asked the view to go when its process died, it goes there now.
     if (!requested_.isEmpty()) {
-        const QUrl requested = std::exchange(requested_, QUrl());
         WriteOperatorLog(
             QStringLiteral("renderer of %1 %2; loading %3")
-                .arg(window()->objectName(), how, LoggableAddress(AddressText(requested))));
+                .arg(window()->objectName(), how, LoggableAddress(AddressText(requested_))));
         reloadTimer_.stop();
-        webkit_web_view_load_uri(view_, requested.toEncoded().constData());
-        requested_ = requested;
+        webkit_web_view_load_uri(view_, requested_.toEncoded().constData());
         return;
     }
     // A view that never showed a page (a window not used yet, a banner whose animation could
