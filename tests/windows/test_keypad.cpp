@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <utility>
+
 namespace {
 
 const QString Dot = QStringLiteral("●");
@@ -311,6 +313,10 @@ void KeypadTest::exitWhileDisplayModeUnreadableStillTerminates() {
 // taking digits until the answer comes back and is acted on.
 void KeypadTest::entryIsCheckedOffTheUiThread() {
     KioskFixture k;
+    // The shell code at the kiosk's own cost: its check takes tens of milliseconds, so the
+    // touches below all land while it runs, however fast the machine.
+    const QString cheap = std::exchange(shellHash_, HashPasscode(TestShellCode, KioskPasscodeCost));
+    const auto restore = qScopeGuard([&] { shellHash_ = cheap; });
     StartWithTestCodes(k);
     OpenKeypadOverWebWindow();
     Enter(TestShellCode);
