@@ -62,6 +62,9 @@ struct KioskSettings {
     QString LocalPage(const QString& fileName) const;
     // The kiosk's blank page.
     QString BlankPage() const { return LocalPage(QStringLiteral("blank.html")); }
+    // Whether a file: address names a file inside ContentDir, as the engine reads it: whatever
+    // its host, after its dot segments.
+    bool HoldsLocalPage(const QString& fileAddress) const;
 };
 
 // Why settings could not be used: the offending key and a message for the deployer.

@@ -18,7 +18,8 @@ bool Contains(const QString& text, const QString& fragment) {
 // The parts of an address that the clauses look at, each taken from where it belongs so that a
 // fragment in the query, the fragment part or the userinfo counts for nothing.
 struct AddressParts {
-    // As the engine will load it; empty when there is none or a browser would refuse it.
+    // Of a web address, as the engine will load it; empty when there is none, when a browser
+    // would refuse it, or when the address is not a web address.
     QString host;
     // Only a script address written with the lower-case scheme counts; QUrl would lower-case a
     // capitalised scheme, so this is read from the raw text.
@@ -45,12 +46,16 @@ AddressParts Split(const QString& address) {
     const QUrl url(address);
     if (!url.isValid())
         return parts;
-    parts.host = LoadedHost(url).value_or(QString());
+    const QString host = LoadedHost(url).value_or(QString());
     parts.path = url.path();
     const QString scheme = url.scheme();
     parts.web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
-    if (scheme == QLatin1String("file") &&
-        (parts.host.isEmpty() || parts.host == QLatin1String("localhost")))
+    // The host clauses judge web addresses only. The engine ignores the host of a file:
+    // address, so "file://www.lanchuan.gov.cn/etc/passwd" is /etc/passwd: an allowed host
+    // there would have let a page open any file of the machine.
+    if (parts.web)
+        parts.host = host;
+    if (scheme == QLatin1String("file") && (host.isEmpty() || host == QLatin1String("localhost")))
         parts.localFilePath = QDir::cleanPath(url.path(QUrl::FullyDecoded));
     return parts;
 }

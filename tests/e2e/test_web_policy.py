@@ -39,6 +39,9 @@ LINKS = [
     ("weather", "http://weather.example.com/weather/59134/today.htm", "", "天气"),
     ("weather-blank", "http://weather.example.com/weather/59134/blank.htm", "_blank",
      "天气(新窗口)"),
+    # A local file behind an allowed host, opened by a script's window.open of the page's own
+    # root while the pointer is on the link (the engine ignores a file: address's host).
+    ("file-host", "file://WWW.lanchuan.gov.cn/etc/passwd", "open", "本机文件"),
 ]
 OPENED_BY_BUTTON = "http://www.lanchuan.cn/opened.htm"
 
@@ -56,14 +59,16 @@ def links_page(with_frames: bool) -> str:
             items.append(f'<button id="{link_id}" class="item" style="{style}" '
                          f"onclick=\"window.open('{OPENED_BY_BUTTON}')\">{text}</button>")
         else:
-            t = f' target="{target}"' if target else ""
+            t = f' target="{target}"' if target and target != "open" else ""
+            if target == "open":
+                t = " onclick=\"event.preventDefault(); window.open('/')\""
             items.append(f'<a id="{link_id}" class="item" style="{style}" href="{href}"{t}>'
                          f"{text}</a>")
     frames = ""
     if with_frames:
-        frames = ('<iframe class="frame" style="left:20px" '
+        frames = ('<iframe class="frame" style="top:20px" '
                   'src="http://www.lanchuan.cn/frame-allowed.htm"></iframe>'
-                  '<iframe class="frame" style="left:360px" '
+                  '<iframe class="frame" style="top:110px" '
                   'src="http://ads.example.net/frame-refused.htm"></iframe>')
     return f"""<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>links</title>
@@ -72,7 +77,7 @@ body {{ margin: 0; background: #e8f0f8; font: 20px sans-serif; }}
 .item {{ position: absolute; left: 20px; width: 420px; height: 34px; display: block;
         box-sizing: border-box; padding: 4px 10px; background: #2060a0; color: #fff;
         text-decoration: none; border: 0; text-align: left; font: 20px sans-serif; }}
-.frame {{ position: absolute; top: 620px; width: 300px; height: 70px; border: 2px solid #888; }}
+.frame {{ position: absolute; left: 480px; width: 300px; height: 70px; border: 2px solid #888; }}
 </style>
 <script>
 function popWin(path) {{ window.open(path, 'detail', 'width=600,height=400'); }}
@@ -264,6 +269,14 @@ def main() -> int:
             back_to_portal("after weather page")
             t = touch_link("weather-blank")
             expect_notice("weather page asked for in a new window", t)
+
+            # The address under the pointer decides; a file is no web page, whatever host it
+            # names. Before the fix this showed /etc/passwd.
+            t = touch_link("file-host")
+            expect_notice("local file behind an allowed host, by window.open", t)
+            r.check("the local file is logged as a refused new window",
+                    "refused new window: file://www.lanchuan.gov.cn/etc/passwd"
+                    in kiosk.stderr_text(), kiosk.stderr_text()[-400:])
             census("after new-window links")
 
         with r.section("download, mail link, context menu"):

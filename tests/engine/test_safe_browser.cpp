@@ -302,6 +302,15 @@ public:
                     const QByteArray line = buffers_[socket].left(buffers_[socket].indexOf("\r\n"));
                     buffers_.remove(socket);
                     requests << QString::fromLatin1(line);
+                    // "/redirect?<address>": the server sends the page on to the address.
+                    const QUrl asked(QString::fromLatin1(line.split(' ').value(1)));
+                    if (asked.path() == QLatin1String("/redirect")) {
+                        socket->write("HTTP/1.1 302 Found\r\nLocation: " +
+                                      QUrl::fromPercentEncoding(asked.query().toLatin1()).toUtf8() +
+                                      "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+                        socket->disconnectFromHost();
+                        return;
+                    }
                     QFile file(root_ + QUrl(QString::fromLatin1(line.split(' ').value(1))).path());
                     QByteArray body =
                         "<!DOCTYPE html><title>" + name_.toUtf8() + " " +
@@ -331,8 +340,10 @@ private:
     QHash<QTcpSocket*, QByteArray> buffers_;
 };
 
-KioskSettings EngineSettings() {
+// The test's own pages stand for the kiosk's local pages.
+KioskSettings EngineSettings(const QString& contentDir) {
     KioskSettings s;
+    s.ContentDir = contentDir;
     s.ContentEncoding = QStringLiteral("GBK");
     return s;
 }
@@ -401,6 +412,8 @@ private Q_SLOTS:
     void leavingThePageDismissesItsBox();
     void aboutBlankByThePageReachesBeforeNavigate2_data();
     void aboutBlankByThePageReachesBeforeNavigate2();
+    void noPageReachesALocalFile_data();
+    void noPageReachesALocalFile();
 
 private:
     QString Page(const QString& name, const QByteArray& html);
@@ -443,8 +456,8 @@ void SafeBrowserTest::initTestCase() {
         qunsetenv(dir);
 
     QVERIFY(StartWebKitPlatform());
-    factory_ = std::make_unique<WebKitBrowserFactory>(EngineSettings());
-    KioskSettings proxied = EngineSettings();
+    factory_ = std::make_unique<WebKitBrowserFactory>(EngineSettings(pages_.path()));
+    KioskSettings proxied = EngineSettings(pages_.path());
     proxied.ProxyUrl = settingsProxy_->Address();
     proxiedFactory_ = std::make_unique<WebKitBrowserFactory>(proxied);
 }
@@ -552,7 +565,7 @@ void SafeBrowserTest::webProcessOutsideTheSandboxReported() {
 
     // A kiosk's engine, told of its first web process, looks at every web process of the
     // kiosk's once its own runs.
-    WebKitBrowserFactory fresh(EngineSettings());
+    WebKitBrowserFactory fresh(EngineSettings(pages_.path()));
     int told = 0;
     fresh.OnUnsandboxedWebProcess([&] { ++told; });
     StderrCapture err;
@@ -1832,6 +1845,100 @@ void SafeBrowserTest::aboutBlankByThePageReachesBeforeNavigate2() {
                                                           ".textContent")
                                  : QStringLiteral("document.getElementById('p').textContent");
     QCOMPARE(b.Js(text), QStringLiteral("kept"));
+}
+
+void SafeBrowserTest::noPageReachesALocalFile_data() {
+    QTest::addColumn<QString>("path"); // how the page asks for the file
+    QTest::addColumn<bool>("host");    // the file's address names an allowed web host
+    for (const bool host : {false, true}) {
+        const char* with = host ? ", allowed host" : "";
+        for (const char* path :
+             {"link", "script", "form", "frame", "redirect", "new window, link under the pointer",
+              "new window, no link, window's handler", "new window, no link, control alone"})
+            QTest::addRow("%s%s", path, with) << QString::fromLatin1(path) << host;
+    }
+}
+
+void SafeBrowserTest::noPageReachesALocalFile() {
+    QFETCH(QString, path);
+    QFETCH(bool, host);
+    // A file outside the kiosk's pages that tells the test server when it is shown.
+    QTemporaryDir elsewhere;
+    const QString secret = elsewhere.filePath(QStringLiteral("passwd.html"));
+    {
+        QFile file(secret);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<title>secret</title><img src='%1'>")
+                       .arg(Http(QStringLiteral("leaked")))
+                       .toUtf8());
+    }
+    // The engine ignores the host of a file: address.
+    const QString address = host ? QStringLiteral("file://www.lanchuan.gov.cn") + secret
+                                 : QUrl::fromLocalFile(secret).toString();
+
+    // A window whose handlers let everything through: the control alone must hold.
+    Browser b(*factory_);
+    if (path == QLatin1String("new window, link under the pointer")) {
+        // As the web window does: the link under the pointer is the one touched.
+        b.control->OnNewWindow2 = [&](bool& cancel) {
+            cancel = true;
+            b.control->Navigate(b.statusTexts.value(b.statusTexts.size() - 1));
+        };
+    } else if (path == QLatin1String("new window, no link, window's handler")) {
+        b.control->OnNewWindow2 = [&](bool& cancel) {
+            cancel = true;
+            b.control->Navigate(b.control->NewWindowAddress());
+        };
+    }
+    const QString escaped = address.toHtmlEscaped();
+    QString html;
+    if (path == QLatin1String("link"))
+        html = QStringLiteral("<a id=go href='%1'>go</a>").arg(escaped);
+    else if (path == QLatin1String("form"))
+        html = QStringLiteral("<form id=go action='%1'><input name=q value=1></form>").arg(escaped);
+    else if (path == QLatin1String("frame"))
+        html = QStringLiteral("<iframe src='%1'></iframe>").arg(escaped);
+    else if (path == QLatin1String("new window, link under the pointer"))
+        html = QStringLiteral("<a id=go href='%1' style='position:fixed;inset:0;display:block'>"
+                              "touch</a><script>go.onclick=e=>{e.preventDefault();"
+                              "window.open('/')}</script>")
+                   .arg(escaped);
+    else
+        html = QStringLiteral("<p>page</p>");
+    Page(QStringLiteral("asks-for-a-file.html"), html);
+    QVERIFY(b.Load(Http(QStringLiteral("asks-for-a-file.html"))));
+    const QString page = b.Uri();
+    const int requestsBefore = int(site_->requests.size());
+
+    const QString quoted = QStringLiteral("'%1'").arg(address);
+    if (path == QLatin1String("link"))
+        b.Js(QStringLiteral("document.getElementById('go').click()"));
+    else if (path == QLatin1String("script"))
+        b.Js(QStringLiteral("location.href=") + quoted);
+    else if (path == QLatin1String("form"))
+        b.Js(QStringLiteral("document.getElementById('go').submit()"));
+    else if (path == QLatin1String("redirect"))
+        b.Js(QStringLiteral("location.href='/redirect?%1'")
+                 .arg(QString::fromLatin1(QUrl::toPercentEncoding(address))));
+    else if (path == QLatin1String("new window, link under the pointer")) {
+        PointerTo(b.At(200, 200));
+        QTRY_VERIFY_WITH_TIMEOUT(b.statusTexts.contains(address), EventTimeoutMs);
+        Click(b.At(200, 200));
+    } else if (path.startsWith(QLatin1String("new window, no link")))
+        b.Js(QStringLiteral("window.open(") + quoted + QLatin1Char(')'));
+
+    // The request is either refused by the engine itself (nothing to wait for) or judged by
+    // the control, which tells the window's handler first.
+    (void)QTest::qWaitFor([&] { return b.addresses.contains(address); }, 3000);
+    b.RoundTrip();
+    const QStringList after = site_->requests.mid(requestsBefore);
+    QVERIFY2(!after.join(QLatin1Char(' ')).contains(QLatin1String("/leaked")),
+             qPrintable(after.join(QLatin1Char(' '))));
+    QCOMPARE(b.Uri(), page);
+    QVERIFY(b.Title() != QLatin1String("secret"));
+    // The control still takes the kiosk's own pages, and the page's next address.
+    QVERIFY(b.Load(Page(QStringLiteral("own.html"), QStringLiteral("<title>own</title>"))));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("own"), EventTimeoutMs);
 }
 
 QTEST_MAIN(SafeBrowserTest)

@@ -337,6 +337,21 @@ void TestLinkPolicy::localFiles_data() {
         << QStringLiteral("file://evil.example/share/blank.html") << Verdict::Refused;
     QTest::newRow("network-path reference")
         << QStringLiteral("//evil.example/blank.html") << Verdict::Refused;
+    // The engine reads no host in a file: address; an allowed one there names a local file.
+    QTest::newRow("file on the government host")
+        << QStringLiteral("file://www.lanchuan.gov.cn/etc/passwd") << Verdict::Refused;
+    QTest::newRow("file on the government host, capitals")
+        << QStringLiteral("FILE://WWW.LANCHUAN.GOV.CN/etc/passwd") << Verdict::Refused;
+    QTest::newRow("file on the city domain")
+        << QStringLiteral("file://lanchuan.cn/etc/") << Verdict::Refused;
+    QTest::newRow("file on the portal server")
+        << QStringLiteral("file://10.12.8.20/etc/") << Verdict::Refused;
+    QTest::newRow("file on the portal server, other form")
+        << QStringLiteral("file://0xa0c0814/etc/kiosk/kiosk.ini") << Verdict::Refused;
+    QTest::newRow("file on the government host, blank page name")
+        << QStringLiteral("file://www.lanchuan.gov.cn/tmp/blank.html") << Verdict::Refused;
+    QTest::newRow("other schemes on allowed hosts")
+        << QStringLiteral("ftp://www.lanchuan.gov.cn/pub/") << Verdict::Refused;
     QTest::newRow("file on localhost")
         << QStringLiteral("file://localhost/srv/kiosk/content/blank.html")
         << Verdict::NavigationOnly;

@@ -54,6 +54,8 @@ private slots:
     void proxyAndEncodingAsWritten();
     void missingFileNamesTheFile();
     void settingsPathFromEnvironmentElseBesideExecutable();
+    void localPagesAreTheContentDirectoryOnly_data();
+    void localPagesAreTheContentDirectoryOnly();
 };
 
 void SettingsTest::validDeploymentReadsAsWritten() {
@@ -310,6 +312,37 @@ void SettingsTest::settingsPathFromEnvironmentElseBesideExecutable() {
     qputenv("KIOSK_SETTINGS", "/etc/kiosk/site.ini");
     QCOMPARE(SettingsFilePath(QStringLiteral("/opt/kiosk")), QStringLiteral("/etc/kiosk/site.ini"));
     qunsetenv("KIOSK_SETTINGS");
+}
+
+void SettingsTest::localPagesAreTheContentDirectoryOnly_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("a page") << QStringLiteral("file:///srv/kiosk/content/jzm1.htm") << true;
+    QTest::newRow("an encoded name")
+        << QStringLiteral("file:///srv/kiosk/content/%E5%8D%95%E4%BD%8D.htm") << true;
+    // The engine ignores the host of a file: address.
+    QTest::newRow("a host") << QStringLiteral("file://www.lanchuan.gov.cn/srv/kiosk/content/x.htm")
+                            << true;
+    QTest::newRow("system file") << QStringLiteral("file:///etc/passwd") << false;
+    QTest::newRow("system file behind a host")
+        << QStringLiteral("file://www.lanchuan.gov.cn/etc/passwd") << false;
+    QTest::newRow("the directory itself") << QStringLiteral("file:///srv/kiosk/content") << false;
+    QTest::newRow("a sibling that starts alike")
+        << QStringLiteral("file:///srv/kiosk/content2/x.htm") << false;
+    QTest::newRow("dot segments out")
+        << QStringLiteral("file:///srv/kiosk/content/../kiosk.ini") << false;
+    QTest::newRow("encoded dot segments out")
+        << QStringLiteral("file:///srv/kiosk/content/%2E%2E/kiosk.ini") << false;
+    QTest::newRow("web address with the path")
+        << QStringLiteral("http://www.lanchuan.gov.cn/srv/kiosk/content/x.htm") << false;
+}
+
+void SettingsTest::localPagesAreTheContentDirectoryOnly() {
+    QFETCH(QString, address);
+    QFETCH(bool, held);
+    KioskSettings s;
+    s.ContentDir = QStringLiteral("/srv/kiosk/content");
+    QCOMPARE(s.HoldsLocalPage(address), held);
 }
 
 QTEST_APPLESS_MAIN(SettingsTest)

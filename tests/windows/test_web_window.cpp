@@ -191,6 +191,12 @@ void WebWindowTest::refusedNewWindowShowsNoticeThenTouchesTheCorner_data() {
     QTest::newRow("blank page") << "BLANK" << true << "BLANK";
     QTest::newRow("capitalised script scheme")
         << "JAVASCRIPT:popWin('/a.htm')" << true << "javascript:...";
+    // The engine reads no host in a file: address: this one is /etc/passwd.
+    QTest::newRow("local file behind an allowed host")
+        << "file://www.lanchuan.gov.cn/etc/passwd" << true
+        << "file://www.lanchuan.gov.cn/etc/passwd";
+    QTest::newRow("local file behind the portal server, capitals")
+        << "FILE://10.12.8.20/etc/" << true << "file://10.12.8.20/etc/";
 }
 
 void WebWindowTest::refusedNewWindowShowsNoticeThenTouchesTheCorner() {

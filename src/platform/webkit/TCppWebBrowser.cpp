@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QCursor>
+#include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QInputDialog>
@@ -188,6 +189,13 @@ QUrl ActionUrl(WebKitNavigationAction* action) {
     return RequestUrl(webkit_navigation_action_get_request(action));
 }
 
+// The engine reports a file's address percent-encoded, the kiosk asks for it by its path.
+bool SameAddress(const QUrl& a, const QUrl& b) {
+    if (a.isLocalFile() && b.isLocalFile())
+        return QDir::cleanPath(a.toLocalFile()) == QDir::cleanPath(b.toLocalFile());
+    return a == b;
+}
+
 // The keys the side panels inject, and the ones a keyboard on a service visit may send
 // through Qt without a native code.
 guint KeyvalOf(const QKeyEvent* event) {
@@ -257,7 +265,10 @@ struct WebViewSignals {
             auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
             const QUrl url =
                 ActionUrl(webkit_navigation_policy_decision_get_navigation_action(navigation));
-            if (self->AcceptNavigation(url)) {
+            // The kiosk's own load (requested_) is the one navigation that is not a page's.
+            const auto origin = SameAddress(url, self->requested_) ? TCppWebBrowser::Origin::Kiosk
+                                                                   : TCppWebBrowser::Origin::Page;
+            if (self->AcceptNavigation(url, origin)) {
                 webkit_policy_decision_use(decision);
             } else {
                 webkit_policy_decision_ignore(decision);
@@ -465,8 +476,9 @@ struct WebViewSignals {
     }
 };
 
-TCppWebBrowser::TCppWebBrowser(WebKitBrowserFactory* factory, QWidget* site)
-    : QWidget(site), factory_(factory) {
+TCppWebBrowser::TCppWebBrowser(WebKitBrowserFactory* factory, const KioskSettings& kiosk,
+                               QWidget* site)
+    : QWidget(site), factory_(factory), kiosk_(kiosk) {
     setObjectName(QStringLiteral("CppWebBrowser1"));
     // Qt holds the keyboard focus for the view and hands keys and focus on to it.
     setFocusPolicy(Qt::StrongFocus);
@@ -610,12 +622,19 @@ QString TCppWebBrowser::AddressText(const QUrl& url) {
     return url.toString();
 }
 
-bool TCppWebBrowser::IsWebAddress(const QUrl& url) {
+bool TCppWebBrowser::IsLoadable(const QUrl& url, Origin origin) const {
     const QString scheme = url.scheme();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-        scheme == QLatin1String("file") || scheme == QLatin1String("data") ||
-        scheme == QLatin1String("blob"))
+        scheme == QLatin1String("data") || scheme == QLatin1String("blob"))
         return true;
+    if (scheme == QLatin1String("file")) {
+        switch (origin) {
+        case Origin::Kiosk:
+            return true;
+        case Origin::Page:
+            return kiosk_.HoldsLocalPage(url.toString(QUrl::FullyEncoded));
+        }
+    }
     // Frames start out empty or from their srcdoc text.
     return scheme == QLatin1String("about") &&
            (url.path() == QLatin1String("blank") || url.path() == QLatin1String("srcdoc"));
@@ -636,10 +655,14 @@ void TCppWebBrowser::Navigate(const QString& address) {
     const QUrl url = QFileInfo(address).isAbsolute() && !address.contains(QLatin1String("://"))
                          ? QUrl::fromLocalFile(address)
                          : QUrl(address);
-    if (!IsWebAddress(url)) {
-        // Judged here, and never given to the engine: its own pages (webkit://gpu) and schemes
-        // it cannot load.
-        AcceptNavigation(url);
+    // An address the window opens in place of a page's new window is the page's, not the
+    // kiosk's: the engine's own rule that a web page may not open a file does not hold for
+    // what the kiosk loads, so it is judged here as the page's.
+    const Origin origin = inNewWindow_ || openingHere_ ? Origin::Page : Origin::Kiosk;
+    if (!IsLoadable(url, origin)) {
+        // Judged here, and never given to the engine: its own pages (webkit://gpu), schemes
+        // it cannot load, and files a page asks for.
+        AcceptNavigation(url, origin);
         return;
     }
     Leaving();
@@ -668,12 +691,12 @@ bool TCppWebBrowser::BeforeNavigate(const QString& address) {
     return !cancel;
 }
 
-bool TCppWebBrowser::AcceptNavigation(const QUrl& url) {
+bool TCppWebBrowser::AcceptNavigation(const QUrl& url, Origin origin) {
     const QString address = AddressText(url);
     // The window's own policy sees (and logs) every navigation first.
     if (!BeforeNavigate(address))
         return false;
-    if (IsWebAddress(url))
+    if (IsLoadable(url, origin))
         return true;
     LogRefusal(Refusal::Navigation, address);
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrowserControl.h"
+#include "KioskSettings.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -46,7 +47,7 @@ class TCppWebBrowser : public QWidget, public BrowserControl {
     Q_OBJECT
 public:
     // A control that fills `site`, its view made by `factory`.
-    TCppWebBrowser(WebKitBrowserFactory* factory, QWidget* site);
+    TCppWebBrowser(WebKitBrowserFactory* factory, const KioskSettings& kiosk, QWidget* site);
     ~TCppWebBrowser() override;
 
     void Navigate(const QString& address) override;
@@ -64,10 +65,15 @@ public:
 
     // Text form of an address as the events carry it.
     static QString AddressText(const QUrl& url);
+    // Who an address is loaded for: the kiosk itself (its own pages, the sites of its
+    // settings), or a page (its links, frames, redirects, scripts and new windows).
+    enum class Origin { Kiosk, Page };
     // Whether the engine may load an address of this kind in a page or a frame. Anything else
     // (mail, telephone, network shares, the engine's own pages) is never loaded and never
-    // handed to the desktop.
-    static bool IsWebAddress(const QUrl& url);
+    // handed to the desktop. A file: address is a local page of the kiosk's own (inside
+    // ContentDir), or what the kiosk itself asked for (the banner); a page gets no other file,
+    // whatever host its address names: the engine ignores that host.
+    bool IsLoadable(const QUrl& url, Origin origin) const;
 
     // Whether the page is being scrolled by a middle click's auto-scroll.
     bool AutoScrolling() const { return autoScroll_.isActive(); }
@@ -86,8 +92,8 @@ private:
     // Connects the view's signals to this control.
     void ConnectView();
     bool BeforeNavigate(const QString& address); // true: go ahead
-    // BeforeNavigate, then a refusal of any address that is not a web address.
-    bool AcceptNavigation(const QUrl& url);
+    // BeforeNavigate, then a refusal of any address that may not be loaded.
+    bool AcceptNavigation(const QUrl& url, Origin origin);
     // A page asks for a new window: true when the address is to be opened in this view.
     bool NewWindowRequested(const QUrl& url);
     void OpenHereLater(const QUrl& url);
@@ -118,6 +124,7 @@ private:
     void AutoScrollStep();
 
     WebKitBrowserFactory* factory_;
+    KioskSettings kiosk_;
     WebKitWebView* view_;
     GtkWidget* gtkWindow_ = nullptr;
     QWidget* container_ = nullptr;

@@ -118,7 +118,7 @@ bool StartWebKitPlatform() {
     return true;
 }
 
-WebKitBrowserFactory::WebKitBrowserFactory(const KioskSettings& settings) {
+WebKitBrowserFactory::WebKitBrowserFactory(const KioskSettings& settings) : kiosk_(settings) {
     ClearDebuggingSwitches();
     // Nothing a visitor does is stored: cookies, cache and storage live in memory only.
     context_ = webkit_web_context_new_ephemeral();
@@ -176,7 +176,7 @@ WebKitBrowserFactory::~WebKitBrowserFactory() {
 }
 
 std::unique_ptr<BrowserControl> WebKitBrowserFactory::Create(QWidget* site) {
-    return std::make_unique<TCppWebBrowser>(this, site);
+    return std::make_unique<TCppWebBrowser>(this, kiosk_, site);
 }
 
 WebKitWebView* WebKitBrowserFactory::NewView(WebKitUserContentManager* content) {

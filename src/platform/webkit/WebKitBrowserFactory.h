@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KioskSettings.h"
 #include "Platform.h"
 
 #include <QList>
@@ -54,6 +55,7 @@ private:
 
     void LookForNewWebProcesses();
 
+    KioskSettings kiosk_;
     WebKitWebContext* context_ = nullptr;
     std::function<void()> unsandboxed_;
     std::unique_ptr<QTimer> sandboxWatch_;
