@@ -10,7 +10,7 @@
 #include "ProcedureCatalogue.h"
 #include "ProcedureWindow.h"
 #include "SpeedButton.h"
-#include "TCppWebBrowser.h"
+#include "WebKitBrowserControl.h"
 #include "WebKitBrowserFactory.h"
 #include "WindowSet.h"
 #include "X11DesktopServices.h"
@@ -27,7 +27,7 @@
 namespace {
 
 WebKitWebView* ViewOf(BrowserControl& browser) {
-    return dynamic_cast<TCppWebBrowser&>(browser).View();
+    return dynamic_cast<WebKitBrowserControl&>(browser).View();
 }
 
 // Calls `handler` for each main-frame load the view finishes, while it lives.

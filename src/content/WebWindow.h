@@ -18,9 +18,11 @@ public:
     // Links bar: the city's news portal.
     void SpeedButton12Click();
 
-    // Browser events (link policy and new-window redirection).
+    // Browser events (link policy and new-window redirection), wired to CppWebBrowser1 by
+    // ConnectBrowserEvents in WebWindowNavigation.cpp. `requested` is the address the engine
+    // names for the new window ("" for none).
     void CppWebBrowser1BeforeNavigate2(const QString& URL, bool& Cancel);
-    void CppWebBrowser1NewWindow2(bool& Cancel);
+    void CppWebBrowser1NewWindow2(const QString& requested, bool& Cancel);
     void CppWebBrowser1StatusTextChange(const QString& Text);
     void CppWebBrowser1DocumentComplete();
 

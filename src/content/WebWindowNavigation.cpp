@@ -30,8 +30,8 @@ void TForm2::ConnectBrowserEvents() {
     browser.OnBeforeNavigate2 = [this, &desktop](const QString& address, bool& cancel) {
         RunHandler(desktop, [&] { CppWebBrowser1BeforeNavigate2(address, cancel); });
     };
-    browser.OnNewWindow2 = [this, &desktop](bool& cancel) {
-        RunHandler(desktop, [&] { CppWebBrowser1NewWindow2(cancel); });
+    browser.OnNewWindow2 = [this, &desktop](const QString& requested, bool& cancel) {
+        RunHandler(desktop, [&] { CppWebBrowser1NewWindow2(requested, cancel); });
     };
     browser.OnStatusTextChange = [this, &desktop](const QString& text) {
         RunHandler(desktop, [&] { CppWebBrowser1StatusTextChange(text); });
@@ -58,19 +58,17 @@ void TForm2::CppWebBrowser1BeforeNavigate2(const QString& URL, bool& Cancel) {
     }
 }
 
-void TForm2::CppWebBrowser1NewWindow2(bool& Cancel) {
+void TForm2::CppWebBrowser1NewWindow2(const QString& requested, bool& Cancel) {
     // The kiosk never opens a second browser window, whatever follows.
     Cancel = true;
     // The link under the pointer is the one the visitor touched.
     Unit2::PendingUrl = Unit2::HoverUrl;
     // A script link (other than popWin, which is rewritten) is what asked for the window:
     // loading it would run the script and ask again, for ever. The engine's own address for
-    // the window stands in for it, never another script.
-    if (Unit2::PendingUrl.startsWith(ScriptScheme) && !Unit2::PendingUrl.contains(PopWinCall)) {
-        const QString requested = CppWebBrowser1->NewWindowAddress();
+    // the window, which comes with the event, stands in for it, never another script.
+    if (Unit2::PendingUrl.startsWith(ScriptScheme) && !Unit2::PendingUrl.contains(PopWinCall))
         Unit2::PendingUrl =
             requested.startsWith(ScriptScheme, Qt::CaseInsensitive) ? QString() : requested;
-    }
     if (!LinkPolicy(platform_.settings).AllowsNewWindow(Unit2::PendingUrl)) {
         LogRefusal(Refusal::NewWindow, Unit2::PendingUrl);
         RefuseNewWindow();

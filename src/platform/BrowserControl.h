@@ -22,17 +22,15 @@ public:
     // The widget that shows the page; the owner places it.
     virtual QWidget* Widget() = 0;
     // The ground shown where no page paints (before the first page, or under content that
-    // cannot be shown, like the banner animation on an engine without a player for it).
-    virtual void SetBackgroundColor(const QColor& color) { (void)color; }
+    // cannot be shown, like the banner animation).
+    virtual void SetBackgroundColor(const QColor& color) = 0;
 
     // Before every navigation of the page and of each frame in it. cancel = true refuses it.
     std::function<void(const QString& address, bool& cancel)> OnBeforeNavigate2;
-    // A page asks for a new browser window. cancel = true suppresses it. Without a handler the
-    // control opens the requested address in the same view.
-    std::function<void(bool& cancel)> OnNewWindow2;
-    // While OnNewWindow2 runs: the address the engine names for the new window, "" when it
-    // names none (an engine that learns it only after the event leaves it empty).
-    virtual QString NewWindowAddress() const { return QString(); }
+    // A page asks for a new browser window; `requested` is the address the engine names for
+    // it, "" when it names none. cancel = true suppresses it. Without a handler the control
+    // opens the requested address in the same view.
+    std::function<void(const QString& requested, bool& cancel)> OnNewWindow2;
     // The address of the link under the pointer, "" when there is none.
     std::function<void(const QString& text)> OnStatusTextChange;
     // A page has finished loading.

@@ -1,7 +1,7 @@
 // The engine forgets a visit: after ClearBrowsingData no control has history, and cookies, site
 // storage and cached files of the pages before are gone, for every control of the factory.
 #include "KioskSettings.h"
-#include "TCppWebBrowser.h"
+#include "WebKitBrowserControl.h"
 #include "WebKitBrowserFactory.h"
 
 #include <QTcpServer>
@@ -66,7 +66,7 @@ struct Browser {
     explicit Browser(BrowserFactory& factory) : site(std::make_unique<QWidget>()) {
         site->setGeometry(0, 0, 800, 600);
         control = factory.Create(site.get());
-        view = dynamic_cast<TCppWebBrowser*>(control.get());
+        view = dynamic_cast<WebKitBrowserControl*>(control.get());
         control->OnBeforeNavigate2 = [this](const QString& address, bool&) {
             addresses << address;
         };
@@ -109,7 +109,7 @@ struct Browser {
 
     std::unique_ptr<QWidget> site;
     std::unique_ptr<BrowserControl> control;
-    TCppWebBrowser* view = nullptr;
+    WebKitBrowserControl* view = nullptr;
     QStringList addresses;
     int completed = 0;
     bool exposed = false;

@@ -5,7 +5,7 @@
 #include "KioskSettings.h"
 #include "OperatorLog.h"
 #include "StderrCapture.h"
-#include "TCppWebBrowser.h"
+#include "WebKitBrowserControl.h"
 #include "WebKitBrowserFactory.h"
 #include "WebProcessSandbox.h"
 
@@ -190,7 +190,7 @@ struct Browser {
         site->setObjectName(name);
         site->setGeometry(0, 0, 800, 600);
         control = factory.Create(site.get());
-        view = dynamic_cast<TCppWebBrowser*>(control.get());
+        view = dynamic_cast<WebKitBrowserControl*>(control.get());
         wk = view->View();
         control->OnBeforeNavigate2 = [this](const QString& address, bool& cancel) {
             addresses << address;
@@ -263,7 +263,7 @@ struct Browser {
 
     std::unique_ptr<QWidget> site;
     std::unique_ptr<BrowserControl> control;
-    TCppWebBrowser* view = nullptr;
+    WebKitBrowserControl* view = nullptr;
     WebKitWebView* wk = nullptr;
     QStringList addresses; // as OnBeforeNavigate2 saw them
     QStringList statusTexts;
@@ -772,7 +772,7 @@ void SafeBrowserTest::nonWebAddressesNeverLeaveThePage() {
 void SafeBrowserTest::droppedLinkDoesNotNavigate() {
     Browser b(*factory_);
     int newWindows = 0;
-    b.control->OnNewWindow2 = [&](bool& cancel) {
+    b.control->OnNewWindow2 = [&](const QString&, bool& cancel) {
         ++newWindows;
         cancel = true;
     };
@@ -1056,7 +1056,7 @@ void SafeBrowserTest::newWindowIsNeverOpened() {
     int newWindows = 0;
     if (handler != QLatin1String("none")) {
         const bool cancels = handler == QLatin1String("cancels");
-        b.control->OnNewWindow2 = [&newWindows, cancels](bool& cancel) {
+        b.control->OnNewWindow2 = [&newWindows, cancels](const QString&, bool& cancel) {
             ++newWindows;
             cancel = cancels;
         };
@@ -1661,8 +1661,8 @@ void SafeBrowserTest::newWindowAddressWhileTheRequestIsAnswered() {
     QFETCH(QString, named);
     Browser b(*factory_);
     QStringList seen;
-    b.control->OnNewWindow2 = [&](bool& cancel) {
-        seen << b.control->NewWindowAddress();
+    b.control->OnNewWindow2 = [&](const QString& requested, bool& cancel) {
+        seen << requested;
         cancel = true;
     };
     Page(QStringLiteral("second.html"), QStringLiteral("<p>second</p>"));
@@ -1678,8 +1678,6 @@ void SafeBrowserTest::newWindowAddressWhileTheRequestIsAnswered() {
                  qPrintable(seen.first()));
     else
         QCOMPARE(seen.first(), expected);
-    // Only while the request is answered.
-    QCOMPARE(b.control->NewWindowAddress(), QString());
 }
 
 void SafeBrowserTest::scriptLinkThatOpensAWindowRunsOnce() {
@@ -1693,9 +1691,9 @@ void SafeBrowserTest::scriptLinkThatOpensAWindowRunsOnce() {
     QVERIFY(b.Load(Http(QStringLiteral("portal.html"))));
     int requests = 0;
     QStringList named;
-    b.control->OnNewWindow2 = [&](bool& cancel) {
+    b.control->OnNewWindow2 = [&](const QString& requested, bool& cancel) {
         ++requests;
-        named << b.control->NewWindowAddress();
+        named << requested;
         cancel = true;
         b.control->Navigate(script);
     };
@@ -1715,7 +1713,7 @@ void SafeBrowserTest::newWindowStormIsHeardThreeTimes() {
     Page(QStringLiteral("storm.html"), QStringLiteral("<title>storm</title>"));
     QVERIFY(b.Load(Http(QStringLiteral("storm.html"))));
     int requests = 0;
-    b.control->OnNewWindow2 = [&](bool& cancel) {
+    b.control->OnNewWindow2 = [&](const QString&, bool& cancel) {
         ++requests;
         cancel = true;
         // The restricted-site notice: the visitor takes a moment to dismiss it.
@@ -1880,14 +1878,14 @@ void SafeBrowserTest::noPageReachesALocalFile() {
     Browser b(*factory_);
     if (path == QLatin1String("new window, link under the pointer")) {
         // As the web window does: the link under the pointer is the one touched.
-        b.control->OnNewWindow2 = [&](bool& cancel) {
+        b.control->OnNewWindow2 = [&](const QString&, bool& cancel) {
             cancel = true;
             b.control->Navigate(b.statusTexts.value(b.statusTexts.size() - 1));
         };
     } else if (path == QLatin1String("new window, no link, window's handler")) {
-        b.control->OnNewWindow2 = [&](bool& cancel) {
+        b.control->OnNewWindow2 = [&](const QString& requested, bool& cancel) {
             cancel = true;
-            b.control->Navigate(b.control->NewWindowAddress());
+            b.control->Navigate(requested);
         };
     }
     const QString escaped = address.toHtmlEscaped();

@@ -146,12 +146,9 @@ bool FakeBrowserControl::RaiseBeforeNavigate2(const QString& address) {
 }
 
 bool FakeBrowserControl::RaiseNewWindow2(const QString& engineAddress) {
-    // Known only while the event runs, as with an engine; a nested request has its own.
-    const QString outer = std::exchange(newWindowAddress_, engineAddress);
     bool cancel = false;
     if (OnNewWindow2)
-        OnNewWindow2(cancel);
-    newWindowAddress_ = outer;
+        OnNewWindow2(engineAddress, cancel);
     return cancel;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform.h"
 
+#include <QColor>
 #include <QPoint>
 #include <QSize>
 #include <QStringList>
@@ -72,8 +73,7 @@ public:
     void Navigate(const QString& address) override;
     void GoBack() override;
     QWidget* Widget() override;
-
-    QString NewWindowAddress() const override { return newWindowAddress_; }
+    void SetBackgroundColor(const QColor& color) override { background = color; }
 
     // Raise the control's events as the engine would; return the handler's Cancel.
     bool RaiseBeforeNavigate2(const QString& address);
@@ -85,11 +85,11 @@ public:
     QString WindowName() const;
     QStringList navigated; // addresses handed to Navigate, in order
     int goBacks = 0;
+    QColor background; // the ground last set
 
 private:
     FakeLog& log_;
     QWidget* widget_;
-    QString newWindowAddress_;
 };
 
 class FakeBrowserFactory : public BrowserFactory {

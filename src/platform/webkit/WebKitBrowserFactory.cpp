@@ -2,8 +2,7 @@
 
 #include "KioskSettings.h"
 #include "OperatorLog.h"
-#include "TCppWebBrowser.h"
-#include "WebProcessSandbox.h"
+#include "WebKitBrowserControl.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -41,10 +40,6 @@ void ClearDebuggingSwitches() {
 // shared memory that the view copies). Measured with the kiosk's four views on one web process,
 // on a machine with no GPU: compositing took the web process from about 70 to 215 MiB and made a
 // catalogue page slower to show (touch to painted, median 124 -> 242 ms, p95 244 -> 584 ms).
-// How often and for how long a web process is looked for after the engine said it starts one.
-constexpr int WebProcessLookMs = 100;
-constexpr int WebProcessLooks = 300;
-
 constexpr WebKitHardwareAccelerationPolicy Acceleration = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 
 WebKitSettings* KioskEngineSettings(const KioskSettings& kiosk) {
@@ -134,39 +129,15 @@ WebKitBrowserFactory::WebKitBrowserFactory(const KioskSettings& settings) : kios
     settings_ = KioskEngineSettings(settings);
 
     // Told just before the engine starts a web process; the process is looked at once it runs.
-    sandboxWatch_ = std::make_unique<QTimer>();
-    sandboxWatch_->setInterval(WebProcessLookMs);
-    QObject::connect(sandboxWatch_.get(), &QTimer::timeout, [this] { LookForNewWebProcesses(); });
     g_signal_connect(context_, "initialize-web-extensions",
                      G_CALLBACK(+[](WebKitWebContext*, WebKitBrowserFactory* self) {
-                         self->sandboxLooks_ = 0;
-                         self->sandboxWatch_->start();
+                         self->sandboxWatch_.ProcessStarting();
                      }),
                      this);
 }
 
 void WebKitBrowserFactory::OnUnsandboxedWebProcess(std::function<void()> handler) {
-    unsandboxed_ = std::move(handler);
-}
-
-void WebKitBrowserFactory::LookForNewWebProcesses() {
-    bool found = false;
-    for (const WebProcess& process : WebProcessesOf(QCoreApplication::applicationPid())) {
-        if (knownWebProcesses_.contains(process.pid))
-            continue;
-        knownWebProcesses_.insert(process.pid);
-        found = true;
-        if (!process.sandboxed && unsandboxed_) {
-            WriteOperatorLog(QStringLiteral("error: the web engine started its web process %1 "
-                                            "without its sandbox")
-                                 .arg(process.pid));
-            sandboxWatch_->stop();
-            std::exchange(unsandboxed_, nullptr)();
-            return;
-        }
-    }
-    if (found || ++sandboxLooks_ >= WebProcessLooks)
-        sandboxWatch_->stop();
+    sandboxWatch_.OnUnsandboxed(std::move(handler));
 }
 
 WebKitBrowserFactory::~WebKitBrowserFactory() {
@@ -176,7 +147,12 @@ WebKitBrowserFactory::~WebKitBrowserFactory() {
 }
 
 std::unique_ptr<BrowserControl> WebKitBrowserFactory::Create(QWidget* site) {
-    return std::make_unique<TCppWebBrowser>(this, kiosk_, site);
+    auto control = std::make_unique<WebKitBrowserControl>(
+        [this](WebKitUserContentManager* content) { return NewView(content); }, kiosk_, site);
+    WebKitBrowserControl* made = control.get();
+    live_.append(made);
+    QObject::connect(made, &QObject::destroyed, &hearing_, [this, made] { live_.removeAll(made); });
+    return control;
 }
 
 WebKitWebView* WebKitBrowserFactory::NewView(WebKitUserContentManager* content) {
@@ -212,14 +188,6 @@ void WebKitBrowserFactory::ClearBrowsingData() {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
     if (!*cleared)
         WriteOperatorLog(QStringLiteral("the engine did not finish clearing its site data"));
-    for (TCppWebBrowser* control : std::as_const(live_))
+    for (WebKitBrowserControl* control : std::as_const(live_))
         control->StartAfresh();
-}
-
-void WebKitBrowserFactory::Adopt(TCppWebBrowser* control) {
-    live_.append(control);
-}
-
-void WebKitBrowserFactory::Forget(TCppWebBrowser* control) {
-    live_.removeAll(control);
 }

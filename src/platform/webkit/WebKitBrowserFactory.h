@@ -2,21 +2,20 @@
 
 #include "KioskSettings.h"
 #include "Platform.h"
+#include "WebProcessSandbox.h"
 
 #include <QList>
-#include <QSet>
+#include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
-class QTimer;
-
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitSettings WebKitSettings;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebView WebKitWebView;
-class TCppWebBrowser;
+class WebKitBrowserControl;
 
 // Starts GTK inside the running QApplication: Qt's xcb platform runs on GLib's main loop, so
 // GTK's events are served by Qt's loop, with no second loop and no thread. Call once, after the
@@ -47,20 +46,14 @@ public:
     void OnUnsandboxedWebProcess(std::function<void()> handler);
 
 private:
-    friend class TCppWebBrowser;
     // A new view with the kiosk's settings and the given scripts, related to a live view.
     WebKitWebView* NewView(WebKitUserContentManager* content);
-    void Adopt(TCppWebBrowser* control);
-    void Forget(TCppWebBrowser* control);
-
-    void LookForNewWebProcesses();
 
     KioskSettings kiosk_;
     WebKitWebContext* context_ = nullptr;
-    std::function<void()> unsandboxed_;
-    std::unique_ptr<QTimer> sandboxWatch_;
-    int sandboxLooks_ = 0;
-    QSet<qint64> knownWebProcesses_;
+    SandboxWatch sandboxWatch_;
     WebKitSettings* settings_ = nullptr;
-    QList<TCppWebBrowser*> live_;
+    // The controls made here, until each is destroyed.
+    QList<WebKitBrowserControl*> live_;
+    QObject hearing_; // ends the factory's hearing of its controls with the factory
 };

@@ -1,10 +1,14 @@
 #include "WebProcessSandbox.h"
 
+#include "OperatorLog.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -67,4 +71,42 @@ QList<WebProcess> WebProcessesOf(qint64 owner) {
         found << WebProcess{pid, own != ownNamespace && *noNewPrivileges};
     }
     return found;
+}
+
+namespace {
+
+// How often and for how long a web process is looked for after the engine said it starts one.
+constexpr int WebProcessLookMs = 100;
+constexpr int WebProcessLooks = 300;
+
+} // namespace
+
+SandboxWatch::SandboxWatch() {
+    timer_.setInterval(WebProcessLookMs);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+}
+
+void SandboxWatch::ProcessStarting() {
+    looks_ = 0;
+    timer_.start();
+}
+
+void SandboxWatch::Look() {
+    bool found = false;
+    for (const WebProcess& process : WebProcessesOf(QCoreApplication::applicationPid())) {
+        if (known_.contains(process.pid))
+            continue;
+        known_.insert(process.pid);
+        found = true;
+        if (!process.sandboxed && unsandboxed_) {
+            WriteOperatorLog(QStringLiteral("error: the web engine started its web process %1 "
+                                            "without its sandbox")
+                                 .arg(process.pid));
+            timer_.stop();
+            std::exchange(unsandboxed_, nullptr)();
+            return;
+        }
+    }
+    if (found || ++looks_ >= WebProcessLooks)
+        timer_.stop();
 }

@@ -1,0 +1,138 @@
+#include "PageScripts.h"
+
+#include <QByteArray>
+
+// Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
+#include <webkit2/webkit2.h>
+
+namespace {
+
+constexpr const char* KioskHandler = "kiosk";
+
+// The engine runs a javascript: link (or a form's javascript: action) without asking the
+// application and reports nothing about it, so a click on one is held back here and put to
+// OnBeforeNavigate2 first; the script runs only when the kiosk lets it. A link is a script link
+// when the engine reads it as one (in any letter case, after leading blanks, with tabs and line
+// breaks left out, its character references decoded); the kiosk gets the address as the page wrote
+// it, less what the engine leaves out, so that its own reading of the scheme decides.
+constexpr const char* ScriptLinkWatch = R"JS(
+(function () {
+  'use strict';
+  var kiosk = window.webkit.messageHandlers.kiosk;
+  function scriptLink(node) {
+    for (; node; node = node.parentNode) {
+      if (node.nodeType === 1 && (node.localName === 'a' || node.localName === 'area') &&
+          typeof node.href === 'string' && node.hasAttribute('href')) {
+        return /^javascript:/i.test(node.href) ? node : null;
+      }
+    }
+    return null;
+  }
+  function asWritten(attribute) {
+    return attribute.replace(/^[\u0000-\u0020]+|[\u0000-\u0020]+$/g, '').replace(/[\t\n\r]/g, '');
+  }
+  function ask(written, parsed) {
+    kiosk.postMessage({kind: 'link', address: written}).then(function (go) {
+      if (go) window.location.href = parsed;
+    });
+  }
+  window.addEventListener('click', function (event) {
+    if (event.defaultPrevented || event.button !== 0) return;
+    var link = scriptLink(event.target);
+    if (link === null) return;
+    event.preventDefault();
+    ask(asWritten(link.getAttribute('href')), link.href);
+  });
+  // A form whose action (or its button's formaction) is a script runs it on submit, just as
+  // unasked. A form's fields can hide its own properties by their names (a field named
+  // "action"), so the form is read through the prototypes.
+  var formAction = Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, 'action').get;
+  var attribute = Element.prototype.getAttribute, hasAttribute = Element.prototype.hasAttribute;
+  window.addEventListener('submit', function (event) {
+    if (event.defaultPrevented) return;
+    var form = event.target, button = event.submitter;
+    var own = !!button && hasAttribute.call(button, 'formaction');
+    var parsed = own ? button.formAction : formAction.call(form);
+    if (typeof parsed !== 'string' || !/^javascript:/i.test(parsed)) return;
+    event.preventDefault();
+    ask(asWritten(attribute.call(own ? button : form, own ? 'formaction' : 'action') || ''),
+        parsed);
+  });
+  document.addEventListener('kiosk-window-close', function () {
+    kiosk.postMessage({kind: 'close'});
+  }, true);
+})();
+)JS";
+
+// The engine ignores window.close() on a page with history and reports nothing; the web
+// window turns a close request into a step back, so every close must reach the kiosk. The
+// page's close is replaced (in its own world, where the page calls it) by one that tells the
+// kiosk's world.
+constexpr const char* WindowCloseWatch = R"JS(
+(function () {
+  var dispatch = EventTarget.prototype.dispatchEvent, PlainEvent = Event, doc = document;
+  window.close = function close() {
+    dispatch.call(doc, new PlainEvent('kiosk-window-close'));
+  };
+})();
+)JS";
+
+void AddScript(WebKitUserContentManager* content, const char* source, const char* world) {
+    WebKitUserScript* script =
+        world
+            ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+QString StringProperty(JSCValue* object, const char* name) {
+    if (!jsc_value_is_object(object))
+        return QString();
+    JSCValue* value = jsc_value_object_get_property(object, name);
+    QString text;
+    if (jsc_value_is_string(value)) {
+        char* utf8 = jsc_value_to_string(value);
+        text = QString::fromUtf8(utf8);
+        g_free(utf8);
+    }
+    g_object_unref(value);
+    return text;
+}
+
+} // namespace
+
+PageScripts::PageScripts(Listener listener)
+    : listener_(std::move(listener)), content_(webkit_user_content_manager_new()) {
+    AddScript(content_, WindowCloseWatch, nullptr);
+    AddScript(content_, ScriptLinkWatch, KioskWorld);
+    g_signal_connect(
+        content_, (QByteArray("script-message-with-reply-received::") + KioskHandler).constData(),
+        G_CALLBACK(Message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_, KioskHandler,
+                                                                           KioskWorld);
+}
+
+PageScripts::~PageScripts() {
+    g_signal_handlers_disconnect_by_data(content_, this);
+    g_object_unref(content_);
+}
+
+int PageScripts::Message(WebKitUserContentManager*, JSCValue* message,
+                         WebKitScriptMessageReply* reply, PageScripts* self) {
+    const QString kind = StringProperty(message, "kind");
+    const QString address = StringProperty(message, "address");
+    bool go = false;
+    if (kind == QLatin1String("link") &&
+        address.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive))
+        go = self->listener_.scriptLink(address);
+    else if (kind == QLatin1String("close"))
+        self->listener_.windowClose();
+    JSCValue* answer = jsc_value_new_boolean(jsc_value_get_context(message), go);
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+    return TRUE;
+}

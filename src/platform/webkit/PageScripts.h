@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _JSCValue JSCValue;
+typedef struct _WebKitScriptMessageReply WebKitScriptMessageReply;
+
+// The kiosk's scripts run in a world of their own, out of reach of the page's scripts: a page
+// can neither read nor call the channel to the kiosk, nor change what these scripts see.
+inline constexpr const char* KioskWorld = "kiosk";
+
+// The kiosk's own scripts in every page and frame of a control's views, and their channel
+// back to the kiosk. The engine runs a page's javascript: links and forms and ignores
+// window.close() on a page with history, reporting none of it: these scripts do.
+class PageScripts {
+public:
+    struct Listener {
+        // A script link or form action was touched: true lets it run.
+        std::function<bool(const QString& address)> scriptLink;
+        // The page called window.close().
+        std::function<void()> windowClose;
+    };
+    explicit PageScripts(Listener listener);
+    ~PageScripts();
+    PageScripts(const PageScripts&) = delete;
+    PageScripts& operator=(const PageScripts&) = delete;
+
+    // The scripts and their channel, for each view of the control.
+    WebKitUserContentManager* Content() const { return content_; }
+
+private:
+    static int Message(WebKitUserContentManager*, JSCValue* message,
+                       WebKitScriptMessageReply* reply, PageScripts* self);
+
+    Listener listener_;
+    WebKitUserContentManager* content_;
+};

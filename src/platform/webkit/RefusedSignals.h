@@ -1,0 +1,8 @@
+#pragma once
+
+typedef struct _WebKitWebView WebKitWebView;
+
+// What a page may ask of the machine and always gets no: a menu, files, devices, permissions,
+// colours, passwords, the printer, the whole screen, the desktop's notifications. Connected
+// once to each new view.
+void RefuseWhatPagesAsk(WebKitWebView* view);
