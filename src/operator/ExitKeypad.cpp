@@ -1,6 +1,6 @@
 #include "ExitKeypad.h"
 
-#include "DisplayMode.h"
+#include "DisplayModeSwitch.h"
 #include "HandlerBoundary.h"
 #include "KeypadDecision.h"
 #include "KioskSettings.h"

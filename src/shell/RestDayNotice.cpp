@@ -1,6 +1,6 @@
 #include "RestDayNotice.h"
 
-#include "DisplayMode.h"
+#include "DisplayModeSwitch.h"
 #include "HandlerBoundary.h"
 #include "MainMenuWindow.h"
 #include "RestDay.h"
