@@ -81,6 +81,11 @@ void ContentWindow::SpeedButton1Click() {
     CppWebBrowser1->Navigate(NavigateTarget);
 }
 
+void ContentWindow::ResetForNextVisitor() {
+    NavigateTarget = platform_.settings.BlankPage();
+    CppWebBrowser1->Navigate(NavigateTarget);
+}
+
 void ContentWindow::SpeedButton2MouseDown() {
     PagePress(pageUp_);
 }

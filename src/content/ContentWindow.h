@@ -41,6 +41,10 @@ public:
     void SpeedButton8Click(); // auto-scroll
     void Timer1Timer();
 
+    // The idle reset: the blank page loaded and kept as the window's latest navigation, so the
+    // next visitor's first page starts from an empty window.
+    void ResetForNextVisitor();
+
     // How long the auto-scroll button shows its touched look. Both of its glyph bitmaps
     // (ContentFiles::TouchedGlyph and RestingGlyph) are read from the working directory, the
     // content directory.

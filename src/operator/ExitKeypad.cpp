@@ -85,3 +85,13 @@ void TForm26::Decided(KeypadAction action) {
 void TForm26::SpeedButton1Click() {
     Hide();
 }
+
+void TForm26::OpenEmpty() {
+    ClearEntry();
+    ShowInFront();
+}
+
+void TForm26::ClearEntry() {
+    EnteredCode.clear();
+    Label1->clear();
+}

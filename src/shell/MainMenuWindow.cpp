@@ -140,6 +140,19 @@ void TForm1::RestDayTick(const QDateTime& now) {
         platform_.desktop.RunCommand(platform_.settings.ShutdownCommand);
 }
 
+void TForm1::CancelRestDayCountdown() {
+    Countdown = RestDay::CountdownCancelled;
+    Timer1->setInterval(RestDay::WorkdayTickMs);
+}
+
+void TForm1::SwitchToLayoutSize() {
+    SwitchDisplayMode(platform_.desktop, SavedWidth, SavedHeight, SavedMode);
+}
+
+void TForm1::ResetForNextVisitor() {
+    CppWebBrowser1->Navigate(BannerAddress(platform_.desktop.ModuleFileName()));
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
     // Closing the main window ends the application.
     event->accept();
