@@ -1,7 +1,5 @@
 #include "WindowSet.h"
 
-#include "BannerAddress.h"
-#include "BrowserControl.h"
 #include "DepartmentCatalogue.h"
 #include "ExitKeypad.h"
 #include "HandlerBoundary.h"
@@ -95,21 +93,17 @@ bool ResetForNextVisitor(Platform& platform) {
         if (form)
             form->Hide();
     }
-    if (Form26) {
-        Form26->EnteredCode.clear();
-        Form26->Label1->clear();
-    }
+    if (Form26)
+        Form26->ClearEntry();
     platform.browsers.ClearBrowsingData();
     // Every control comes back empty: each loads what it shows when the next visitor comes.
     for (ContentWindow* window : std::initializer_list<ContentWindow*>{Form2, Form3, Form6}) {
-        if (!window)
-            continue;
-        window->NavigateTarget = platform.settings.BlankPage();
-        window->CppWebBrowser1->Navigate(window->NavigateTarget);
+        if (window)
+            window->ResetForNextVisitor();
     }
     // The main menu, never hidden, is in front again (below the rest-day notice if it is up).
     if (Form1)
-        Form1->CppWebBrowser1->Navigate(BannerAddress(platform.desktop.ModuleFileName()));
+        Form1->ResetForNextVisitor();
     WriteOperatorLog(QStringLiteral("no touch for %1 s: back to the main menu, browsing data "
                                     "cleared")
                          .arg(platform.settings.IdleResetSeconds));

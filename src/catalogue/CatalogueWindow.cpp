@@ -2,6 +2,7 @@
 
 #include "ClickFilter.h"
 #include "ContentWindow.h"
+#include "DisplayModeSwitch.h"
 #include "HandlerBoundary.h"
 #include "KioskSettings.h"
 #include "ProcedureWindow.h"
@@ -9,7 +10,7 @@
 
 CatalogueWindow::CatalogueWindow(Platform& platform, const QString& name,
                                  std::span<const Entry> entries)
-    : KioskForm(platform, name, Placement::Maximized, QSize(1024, 768), Visibility::Hidden),
+    : KioskForm(platform, name, Placement::Maximized, LayoutSize, Visibility::Hidden),
       Entries(entries) {
     // A QWidget subclass paints the background of its style sheet only when asked to; the
     // window colour shows around the pictures.

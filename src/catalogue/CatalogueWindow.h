@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContentFiles.h"
 #include "KioskForm.h"
 
 #include <span>
@@ -12,12 +13,10 @@ class SpeedButton;
 class CatalogueWindow : public KioskForm {
     Q_OBJECT
 public:
-    // An entry: the object name of its button and the file of the page it opens in Form3.
-    // The handler of button SpeedButtonN (SpeedButtonNClick) is EntryClick with its entry.
-    struct Entry {
-        const char* button;
-        const char* pageFile;
-    };
+    // An entry: the object name of its button and the file of the page it opens in Form3; the
+    // tables are in core, where the deployment check reads the same names. The handler of
+    // button SpeedButtonN (SpeedButtonNClick) is EntryClick with its entry.
+    using Entry = ContentFiles::CatalogueEntry;
 
     // Return control: hides this window and uncovers the main menu.
     void SpeedButton1Click();

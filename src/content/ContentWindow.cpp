@@ -1,6 +1,8 @@
 #include "ContentWindow.h"
 
 #include "BrowserControl.h"
+#include "ContentFiles.h"
+#include "DisplayModeSwitch.h"
 #include "HandlerBoundary.h"
 #include "KeyRepeat.h"
 #include "KioskSettings.h"
@@ -43,7 +45,7 @@ void SwitchOn(QTimer* timer) {
 } // namespace
 
 ContentWindow::ContentWindow(Platform& platform, const QString& name, QString& navigateTarget)
-    : KioskForm(platform, name, Placement::Maximized, QSize(1024, 768), Visibility::Shown),
+    : KioskForm(platform, name, Placement::Maximized, LayoutSize, Visibility::Shown),
       Timer1(NewTimer(this, TouchedGlyphMs)), Timer2(NewTimer(this, KeyRepeat::RepeatDelayMs)),
       Timer3(NewTimer(this, KeyRepeat::RepeatDelayMs)),
       NavigateTarget(navigateTarget), pageUp_{Timer2, VirtualKey::PageUp, nullptr, QElapsedTimer(),
@@ -75,6 +77,11 @@ void ContentWindow::BuildContentWindow(QWidget* browserSite, const SidePanel& pa
 void ContentWindow::SpeedButton1Click() {
     // Hiding the window uncovers the one beneath; the blank page empties the browser.
     Hide();
+    NavigateTarget = platform_.settings.BlankPage();
+    CppWebBrowser1->Navigate(NavigateTarget);
+}
+
+void ContentWindow::ResetForNextVisitor() {
     NavigateTarget = platform_.settings.BlankPage();
     CppWebBrowser1->Navigate(NavigateTarget);
 }
@@ -148,7 +155,7 @@ void ContentWindow::SpeedButton5Click() {
 
 void ContentWindow::SpeedButton8Click() {
     // The touched glyph first: a missing file ends the handler before anything moves.
-    autoScroll_->LoadGlyphFromFile(QString::fromLatin1(TouchedGlyphFile));
+    autoScroll_->LoadGlyphFromFile(QString::fromLatin1(ContentFiles::TouchedGlyph));
     // The left edge of the browser area, where the middle click starts the control's own
     // scrolling, then back onto the button that was touched.
     DesktopServices& desktop = platform_.desktop;
@@ -162,7 +169,7 @@ void ContentWindow::Timer1Timer() {
     // The timer goes off first, so an unreadable glyph file is reported once and not at every
     // tick.
     Timer1->stop();
-    autoScroll_->LoadGlyphFromFile(QString::fromLatin1(RestingGlyphFile));
+    autoScroll_->LoadGlyphFromFile(QString::fromLatin1(ContentFiles::RestingGlyph));
 }
 
 void OpenPage(ContentWindow* window, const QString& address) {

@@ -41,11 +41,14 @@ public:
     void SpeedButton8Click(); // auto-scroll
     void Timer1Timer();
 
-    // How long the auto-scroll button shows its touched look.
+    // The idle reset: the blank page loaded and kept as the window's latest navigation, so the
+    // next visitor's first page starts from an empty window.
+    void ResetForNextVisitor();
+
+    // How long the auto-scroll button shows its touched look. Both of its glyph bitmaps
+    // (ContentFiles::TouchedGlyph and RestingGlyph) are read from the working directory, the
+    // content directory.
     static constexpr int TouchedGlyphMs = 1000;
-    // Glyph bitmaps of the deployment, read from the working directory (the content directory).
-    static constexpr const char* TouchedGlyphFile = "snap1r.BMP";
-    static constexpr const char* RestingGlyphFile = "snap1.BMP";
 
 protected:
     ContentWindow(Platform& platform, const QString& name, QString& navigateTarget);

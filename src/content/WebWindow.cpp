@@ -28,9 +28,7 @@ void TForm2::SpeedButton6Click() {
 }
 
 void TForm2::SpeedButton9Click() {
-    Form26->EnteredCode.clear();
-    Form26->Label1->setText(QString());
-    Form26->ShowInFront();
+    Form26->OpenEmpty();
 }
 
 void TForm2::SpeedButton12Click() {

@@ -1,5 +1,8 @@
 #include "DeploymentCheck.h"
 
+#include "ContentFiles.h"
+#include "EffectiveUser.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -7,17 +10,10 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-QString UserName() {
-    if (const passwd* entry = getpwuid(geteuid()))
-        return QString::fromLocal8Bit(entry->pw_name);
-    return QString::number(geteuid());
-}
 
 std::optional<QString> DirectoryProblem(const QString& dir) {
     const QByteArray native = QFile::encodeName(dir);
@@ -29,13 +25,13 @@ std::optional<QString> DirectoryProblem(const QString& dir) {
         if (error == EACCES)
             return QStringLiteral("cannot be reached: user %1 has no permission on a directory "
                                   "on its path")
-                .arg(UserName());
+                .arg(EffectiveUserName());
         return QString::fromLocal8Bit(std::strerror(error));
     }
     if (!S_ISDIR(info.st_mode))
         return QStringLiteral("is not a directory");
     if (::faccessat(AT_FDCWD, native.constData(), R_OK | X_OK, AT_EACCESS) != 0)
-        return QStringLiteral("no permission to read it (as user %1)").arg(UserName());
+        return QStringLiteral("no permission to read it (as user %1)").arg(EffectiveUserName());
     return std::nullopt;
 }
 
@@ -70,7 +66,7 @@ std::optional<QString> FileProblem(const QString& dir, const QString& name) {
     if (S_ISDIR(info.st_mode))
         return QStringLiteral("is a directory, not a file");
     if (::faccessat(AT_FDCWD, native.constData(), R_OK, AT_EACCESS) != 0)
-        return QStringLiteral("no permission to read it (as user %1)").arg(UserName());
+        return QStringLiteral("no permission to read it (as user %1)").arg(EffectiveUserName());
     return std::nullopt;
 }
 
@@ -84,47 +80,25 @@ QList<DeploymentFinding> CheckStartupFiles(const KioskSettings& settings) {
     findings << dir;
     if (!dir.Passed())
         return findings;
-    findings << ContentFile(settings, QStringLiteral("blank page"), QStringLiteral("blank.html"))
-             << ContentFile(settings, QStringLiteral("glyph bitmap"), QStringLiteral("snap1.BMP"))
-             << ContentFile(settings, QStringLiteral("glyph bitmap"), QStringLiteral("snap1r.BMP"));
+    findings << ContentFile(settings, QStringLiteral("blank page"),
+                            QString::fromLatin1(ContentFiles::BlankPage))
+             << ContentFile(settings, QStringLiteral("glyph bitmap"),
+                            QString::fromLatin1(ContentFiles::RestingGlyph))
+             << ContentFile(settings, QStringLiteral("glyph bitmap"),
+                            QString::fromLatin1(ContentFiles::TouchedGlyph));
     return findings;
 }
 
 const QStringList& LocalPageFiles() {
-    static const QStringList files{
-        // Main menu.
-        QStringLiteral("单位简介.htm"),
-        QStringLiteral("部门职能.htm"),
-        // Procedure catalogue.
-        QStringLiteral("受计生局委托审核办理二胎.htm"),
-        QStringLiteral("救济金发放.htm"),
-        QStringLiteral("受计生局委托办理《一胎服务卡》.htm"),
-        QStringLiteral("办理《独生子女父母光荣证》.htm"),
-        QStringLiteral("办理《流动人口婚育证明》.htm"),
-        QStringLiteral("申请《再就业优惠证》.htm"),
-        QStringLiteral("办理《再就业优惠证》初审.htm"),
-        QStringLiteral("办理老年优惠证.htm"),
-        QStringLiteral("救济对象确认.htm"),
-        QStringLiteral("城镇居民最低生活保障金初审.htm"),
-        QStringLiteral("部门内部人员调动.htm"),
-        QStringLiteral("部门内部人员任职.htm"),
-        QStringLiteral("部门内部人员免职.htm"),
-        QStringLiteral("部门内部人员奖励.htm"),
-        QStringLiteral("部门内部人员惩处.htm"),
-        QStringLiteral("部门内部专业技术职务任职资格申报推荐.htm"),
-        QStringLiteral("部门内部财务支配.htm"),
-        QStringLiteral("部门内部物资采购分配.htm"),
-        QStringLiteral("小额担保贷款项目审核推荐.htm"),
-        QStringLiteral("民事纠纷调解.htm"),
-        QStringLiteral("受理信访.htm"),
-        // Department catalogue.
-        QStringLiteral("jzm1.htm"),
-        QStringLiteral("jzm2.htm"),
-        QStringLiteral("jzm3.htm"),
-        QStringLiteral("jzm4.htm"),
-        QStringLiteral("jzm5.htm"),
-        QStringLiteral("jzm6.htm"),
-    };
+    static const QStringList files = [] {
+        QStringList names{QString::fromUtf8(ContentFiles::IntroductionPage),
+                          QString::fromUtf8(ContentFiles::DepartmentDutiesPage)};
+        for (const auto& entry : ContentFiles::ProcedureCatalogueEntries)
+            names << QString::fromUtf8(entry.pageFile);
+        for (const auto& entry : ContentFiles::DepartmentCatalogueEntries)
+            names << QString::fromUtf8(entry.pageFile);
+        return names;
+    }();
     return files;
 }
 

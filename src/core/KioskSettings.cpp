@@ -49,7 +49,7 @@ QString ReadText(const QSettings& ini, const QString& key) {
     return value.toString().trimmed();
 }
 
-bool IsWebAddress(const QString& text) {
+bool IsHttpAddressWithHost(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     return url.isValid() &&
            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
@@ -182,7 +182,7 @@ SettingsResult LoadKioskSettings(const QString& path) {
              {"NewsPortalUrl", &s.NewsPortalUrl},
              {"PortalServerUrl", &s.PortalServerUrl},
          }) {
-        if (!IsWebAddress(*field))
+        if (!IsHttpAddressWithHost(*field))
             return SettingsError{QLatin1String(key),
                                  QStringLiteral("\"%1\" is not a web address").arg(*field)};
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContentFiles.h"
 #include "DefaultCodeHashes.h"
 
 #include <QString>
@@ -61,7 +62,7 @@ struct KioskSettings {
     // A local page: ContentDir joined with its file name.
     QString LocalPage(const QString& fileName) const;
     // The kiosk's blank page.
-    QString BlankPage() const { return LocalPage(QStringLiteral("blank.html")); }
+    QString BlankPage() const { return LocalPage(QString::fromLatin1(ContentFiles::BlankPage)); }
     // Whether a file: address names a file inside ContentDir, as the engine reads it: whatever
     // its host, after its dot segments.
     bool HoldsLocalPage(const QString& fileAddress) const;

@@ -1,5 +1,6 @@
 #include "LinkPolicy.h"
 
+#include "ContentFiles.h"
 #include "LoadedHost.h"
 
 #include <QDir>
@@ -8,7 +9,7 @@
 namespace {
 
 const QString ScriptScheme = QStringLiteral("javascript:");
-const QString BlankPageName = QStringLiteral("blank.html");
+const QString BlankPageName = QString::fromLatin1(ContentFiles::BlankPage);
 
 // No text contains an empty fragment (QString::contains would say every text does).
 bool Contains(const QString& text, const QString& fragment) {

@@ -1,5 +1,7 @@
 #include "SettingsFile.h"
 
+#include "EffectiveUser.h"
+
 #include <QFile>
 #include <QStringList>
 
@@ -7,7 +9,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,12 +20,6 @@ SettingsError FileError(const QString& message) {
 
 SettingsError LineError(const QString& path, int line, const QString& message) {
     return FileError(QStringLiteral("%1 line %2: %3").arg(path).arg(line).arg(message));
-}
-
-QString UserName() {
-    if (const passwd* entry = getpwuid(geteuid()))
-        return QString::fromLocal8Bit(entry->pw_name);
-    return QString::number(geteuid());
 }
 
 // A Windows editor saving "Unicode" writes UTF-16, mostly with a byte order mark; without one,
@@ -203,7 +198,7 @@ std::optional<SettingsError> CheckSettingsFile(const QString& path) {
         if (error == EACCES)
             return FileError(QStringLiteral("settings file %1 cannot be reached: user %2 has no "
                                             "permission on a directory on its path")
-                                 .arg(path, UserName()));
+                                 .arg(path, EffectiveUserName()));
         if (error == ENOENT || error == ENOTDIR)
             return FileError(QStringLiteral("settings file %1 not found").arg(path));
         return FileError(QStringLiteral("settings file %1 cannot be read: %2")
@@ -218,7 +213,7 @@ std::optional<SettingsError> CheckSettingsFile(const QString& path) {
         const int error = errno;
         if (error == EACCES)
             return FileError(QStringLiteral("no permission to read settings file %1 (as user %2)")
-                                 .arg(path, UserName()));
+                                 .arg(path, EffectiveUserName()));
         return FileError(QStringLiteral("settings file %1 cannot be read: %2")
                              .arg(path, QString::fromLocal8Bit(std::strerror(error))));
     }

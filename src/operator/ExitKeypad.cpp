@@ -1,6 +1,6 @@
 #include "ExitKeypad.h"
 
-#include "DisplayMode.h"
+#include "DisplayModeSwitch.h"
 #include "HandlerBoundary.h"
 #include "KeypadDecision.h"
 #include "KioskSettings.h"
@@ -84,4 +84,14 @@ void TForm26::Decided(KeypadAction action) {
 
 void TForm26::SpeedButton1Click() {
     Hide();
+}
+
+void TForm26::OpenEmpty() {
+    ClearEntry();
+    ShowInFront();
+}
+
+void TForm26::ClearEntry() {
+    EnteredCode.clear();
+    Label1->clear();
 }

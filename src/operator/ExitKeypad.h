@@ -49,6 +49,11 @@ public:
     // "返  回": hides the keypad; the entry stays until the next opening clears it.
     void SpeedButton1Click();
 
+    // Brings the keypad in front with no digits entered: every opening starts a new entry.
+    void OpenEmpty();
+    // Forgets the digits entered and their dots; the keypad stays as it is, shown or hidden.
+    void ClearEntry();
+
 private:
     void AppendDigit(const QPushButton* digitButton);
     // The answer for a confirmed entry.

@@ -3,7 +3,8 @@
 #include "PasscodeHash.h"
 
 KeypadAction DecideKeypad(const QString& enteredCode, const KioskSettings& settings) {
-    // No code is empty, and each verification costs tens of milliseconds on the UI thread.
+    // No code is empty, and each verification costs tens of milliseconds on the keypad's worker
+    // while the visitor waits for the answer.
     if (enteredCode.isEmpty())
         return KeypadAction::Nothing;
     // The order is the precedence when a deployment gives two settings the same code; stopping

@@ -2,9 +2,10 @@
 
 #include "BannerAddress.h"
 #include "BrowserControl.h"
+#include "ContentFiles.h"
 #include "DateText.h"
 #include "DepartmentCatalogue.h"
-#include "DisplayMode.h"
+#include "DisplayModeSwitch.h"
 #include "HandlerBoundary.h"
 #include "InformationWindow.h"
 #include "KioskSettings.h"
@@ -24,7 +25,7 @@
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1(Platform& platform)
-    : KioskForm(platform, QStringLiteral("Form1"), Placement::Maximized, QSize(1024, 768),
+    : KioskForm(platform, QStringLiteral("Form1"), Placement::Maximized, LayoutSize,
                 Visibility::Hidden) {
     setupUi(this);
     setAttribute(Qt::WA_StyledBackground); // the yellow ground of the style sheet
@@ -77,11 +78,13 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::SpeedButton1Click() {
-    OpenPage(Form6, platform_.settings.LocalPage(QStringLiteral("单位简介.htm")));
+    OpenPage(Form6,
+             platform_.settings.LocalPage(QString::fromUtf8(ContentFiles::IntroductionPage)));
 }
 
 void TForm1::SpeedButton8Click() {
-    OpenPage(Form6, platform_.settings.LocalPage(QStringLiteral("部门职能.htm")));
+    OpenPage(Form6,
+             platform_.settings.LocalPage(QString::fromUtf8(ContentFiles::DepartmentDutiesPage)));
 }
 
 void TForm1::SpeedButton5Click() {
@@ -135,6 +138,19 @@ void TForm1::RestDayTick(const QDateTime& now) {
     }
     for (int i = 0; i < step.shutdownCommands; ++i)
         platform_.desktop.RunCommand(platform_.settings.ShutdownCommand);
+}
+
+void TForm1::CancelRestDayCountdown() {
+    Countdown = RestDay::CountdownCancelled;
+    Timer1->setInterval(RestDay::WorkdayTickMs);
+}
+
+void TForm1::SwitchToLayoutSize() {
+    SwitchDisplayMode(platform_.desktop, SavedWidth, SavedHeight, SavedMode);
+}
+
+void TForm1::ResetForNextVisitor() {
+    CppWebBrowser1->Navigate(BannerAddress(platform_.desktop.ModuleFileName()));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

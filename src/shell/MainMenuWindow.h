@@ -30,6 +30,16 @@ public:
     // moment.
     void Timer1Timer();
     void RestDayTick(const QDateTime& now);
+    // The rest-day notice's cancel: no countdown for the rest of the run, and the scheduler
+    // back at its workday rate.
+    void CancelRestDayCountdown();
+
+    // Keeps the primary output's mode as found in SavedMode (its size in SavedWidth and
+    // SavedHeight), then switches the display to the size the layouts are drawn for.
+    void SwitchToLayoutSize();
+
+    // The idle reset: the banner loaded anew, so the next visitor sees it from its start.
+    void ResetForNextVisitor();
 
     std::unique_ptr<BrowserControl> CppWebBrowser1;
     QTimer* Timer1;

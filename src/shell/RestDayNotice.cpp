@@ -1,9 +1,7 @@
 #include "RestDayNotice.h"
 
-#include "DisplayMode.h"
 #include "HandlerBoundary.h"
 #include "MainMenuWindow.h"
-#include "RestDay.h"
 
 TForm9* Form9 = nullptr;
 
@@ -23,13 +21,11 @@ TForm9::TForm9(Platform& platform)
 void TForm9::FormCreate() {
     // The size found is kept in the main menu, which the exit paths read it from.
     if (Form1)
-        SwitchDisplayMode(platform_.desktop, Form1->SavedWidth, Form1->SavedHeight,
-                          Form1->SavedMode);
+        Form1->SwitchToLayoutSize();
 }
 
 void TForm9::Button1Click() {
     // "取消": the countdown ends for the rest of the run.
-    Form1->Countdown = RestDay::CountdownCancelled;
+    Form1->CancelRestDayCountdown();
     Hide();
-    Form1->Timer1->setInterval(RestDay::WorkdayTickMs);
 }

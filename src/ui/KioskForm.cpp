@@ -1,12 +1,10 @@
 #include "KioskForm.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
-#include <QWindow>
 
 namespace {
 // The offscreen platform of the window tests has no stacking to change.
@@ -85,28 +83,6 @@ void KioskForm::hideEvent(QHideEvent* event) {
             RaiseAndActivate(front);
     }
     QWidget::hideEvent(event);
-}
-
-bool KioskForm::event(QEvent* event) {
-    // The engine's view turns its window into an OpenGL one the first time it renders, and
-    // the native window is made anew and mapped on top of the others. With no window manager
-    // nothing restores the order, so the kiosk does.
-    if (event->type() == QEvent::WinIdChange && isVisible())
-        Restack();
-    return QWidget::event(event);
-}
-
-void KioskForm::Restack() {
-    static bool pending = false;
-    if (pending)
-        return;
-    pending = true;
-    QTimer::singleShot(0, qApp, [] {
-        pending = false;
-        const QList<KioskForm*> order = StackingOrder();
-        for (KioskForm* form : order)
-            RaiseAndActivate(form);
-    });
 }
 
 QList<KioskForm*> KioskForm::StackingOrder() {

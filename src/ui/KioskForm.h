@@ -54,12 +54,9 @@ public:
 protected:
     Platform& platform_;
     void hideEvent(QHideEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     void Place();
-    // Puts the shown windows back into the kiosk's stacking order and activates the front one.
-    static void Restack();
     Placement placement_;
     QSize clientSize_;
     Visibility visibility_;

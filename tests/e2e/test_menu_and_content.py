@@ -93,6 +93,26 @@ def main() -> int:
                 return share if share > 0.9 else None
             return kiosk.wait(look, timeout, 0.5)
 
+        def back_at_menu(point, control, window, must=False):
+            """Touches a window's home or return control: the main menu is in front again and
+            the window is hidden. `must` stops the section when the menu does not come back."""
+            display.touch(*point)
+            uncovered = r.require if must else r.check
+            uncovered(f"{control} uncovers the main menu", front_is("Form1"),
+                      str(display.windows_in_stacking_order()))
+            r.check(f"{window} is hidden", window not in display.windows_in_stacking_order())
+
+        def open_catalogue(point, window, shot_name, ground):
+            """From the main menu to a catalogue, which shows its clHotLight ground."""
+            r.require("main menu in front", front_is("Form1", 2))
+            display.touch(*point)
+            r.require(f"{window} comes in front", front_is(window),
+                      str(display.windows_in_stacking_order()))
+            shot = display.screenshot(shot_name)
+            margin = harness.fraction(display.region(shot, *CATALOGUE_MARGIN),
+                                      harness.near(HOT_LIGHT, 30))
+            r.check(f"{ground} shows its clHotLight ground", margin > 0.9, f"{margin:.2f}")
+
         def portal_report():
             reports = server.report_list(page="portal")
             return max(reports, key=lambda x: int(x["seq"])) if reports else None
@@ -118,11 +138,7 @@ def main() -> int:
                 lambda: display.focused_window_name() == "Form6", 5),
                 str(display.focused_window_name()))
             r.check("Form6 shows 单位简介.htm", page_shows(INTRO_COLOUR, "introduction"))
-            display.touch(*PANEL_HOME)
-            r.check("home button uncovers the main menu", front_is("Form1"),
-                    str(display.windows_in_stacking_order()))
-            r.check("Form6 is hidden after home",
-                    "Form6" not in display.windows_in_stacking_order())
+            back_at_menu(PANEL_HOME, "home button", "Form6")
             display.screenshot("back-at-menu")
 
         with r.section("city portal in the web window"):
@@ -170,21 +186,11 @@ def main() -> int:
                     int(portal_report()["downs"]), downs + 1)
 
         with r.section("home from the web window"):
-            display.touch(*PANEL_HOME)
-            r.check("home button uncovers the main menu", front_is("Form1"),
-                    str(display.windows_in_stacking_order()))
-            r.check("Form2 is hidden", "Form2" not in display.windows_in_stacking_order())
+            back_at_menu(PANEL_HOME, "home button", "Form2")
             display.screenshot("menu-after-web-window")
 
         with r.section("procedure catalogue and its page"):
-            r.require("main menu in front", front_is("Form1", 2))
-            display.touch(*MENU_PROCEDURES)
-            r.require("Form4 comes in front", front_is("Form4"),
-                      str(display.windows_in_stacking_order()))
-            shot = display.screenshot("procedure-catalogue")
-            margin = harness.fraction(display.region(shot, *CATALOGUE_MARGIN),
-                                      harness.near(HOT_LIGHT, 30))
-            r.check("catalogue shows its clHotLight ground", margin > 0.9, f"{margin:.2f}")
+            open_catalogue(MENU_PROCEDURES, "Form4", "procedure-catalogue", "catalogue")
             display.touch(*CATALOGUE_ENTRY)
             r.require("Form3 comes in front", front_is("Form3"),
                       str(display.windows_in_stacking_order()))
@@ -197,26 +203,13 @@ def main() -> int:
                       str(display.windows_in_stacking_order()))
             r.check("Form3 is hidden", "Form3" not in display.windows_in_stacking_order())
             display.screenshot("catalogue-again")
-            display.touch(*CATALOGUE_RETURN)
-            r.require("return control uncovers the main menu", front_is("Form1"),
-                      str(display.windows_in_stacking_order()))
-            r.check("Form4 is hidden", "Form4" not in display.windows_in_stacking_order())
+            back_at_menu(CATALOGUE_RETURN, "return control", "Form4", must=True)
             display.screenshot("menu-after-catalogue")
 
         with r.section("department catalogue"):
-            r.require("main menu in front", front_is("Form1", 2))
-            display.touch(*MENU_DEPARTMENTS)
-            r.require("Form5 comes in front", front_is("Form5"),
-                      str(display.windows_in_stacking_order()))
-            shot = display.screenshot("department-catalogue")
-            margin = harness.fraction(display.region(shot, *CATALOGUE_MARGIN),
-                                      harness.near(HOT_LIGHT, 30))
-            r.check("department catalogue shows its clHotLight ground", margin > 0.9,
-                    f"{margin:.2f}")
-            display.touch(*DEPARTMENTS_RETURN)
-            r.check("return control uncovers the main menu", front_is("Form1"),
-                    str(display.windows_in_stacking_order()))
-            r.check("Form5 is hidden", "Form5" not in display.windows_in_stacking_order())
+            open_catalogue(MENU_DEPARTMENTS, "Form5", "department-catalogue",
+                           "department catalogue")
+            back_at_menu(DEPARTMENTS_RETURN, "return control", "Form5")
 
         r.check("kiosk still running at the end", kiosk.alive())
 

@@ -22,8 +22,8 @@ import harness  # noqa: E402
 FORBIDDEN_DEPENDS = re.compile(
     r"(-dev|-dbg|-dev-tools)$|^(cmake|ninja-build|g\+\+|gcc|clang|clang-format|pkg-config|xvfb|"
     r"xdotool|imagemagick|python3|git|libqt6test6|x11-apps|nodejs|openssl)$|"
-    # The engine the kiosk left: no security updates in Debian 12.
-    r"^libqt6webengine")
+    # Qt's Chromium-based web engine, which the kiosk left: no security updates in Debian 12.
+    r"^libqt6web(engine)")
 REQUIRED_DEPENDS = [
     "libwebkit2gtk-4.1-0", "libgtk-3-0", "bubblewrap", "xdg-dbus-proxy", "libsodium23", "libxrandr2", "libxtst6", "libqt6widgets6", "libqt6gui6",
     "xserver-xorg-core", "xserver-xorg-input-libinput", "xinit", "kbd", "libpam-systemd",

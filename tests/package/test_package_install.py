@@ -249,7 +249,7 @@ def main() -> int:
             r.check("the X server, the kiosk and its engine run as user kiosk", all(
                 uid == kiosk_uid for pid, uid, cmd, _ in details if pid != proc.pid),
                 str([(pid, uid) for pid, uid, _, _ in details]))
-            engine = [d for d in details if "WebProcess" in d[2] or "QtWebEngineProcess" in d[2]]
+            engine = [d for d in details if "WebProcess" in d[2]]
             r.check("the engine's processes are there", bool(engine))
             switched_off = [(pid, cmd[:200]) for pid, _, cmd, environ in details
                             if any(flag in cmd or flag in environ for flag in SANDBOX_OFF)]

@@ -79,6 +79,27 @@ QImage GlyphOf(const SpeedButton* button) {
     return button->Glyph().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// A content window open on one of its pages, with one of its page buttons and that button's
+// repeat timer at hand and the log emptied: where every case of a held page button starts.
+struct HeldPageFixture {
+    KioskFixture k;
+    ContentWindow* c = nullptr;
+    SpeedButton* button = nullptr;
+    QTimer* timer = nullptr;
+
+    // False when the kiosk did not start.
+    [[nodiscard]] bool Open(const QString& window, VirtualKey key) {
+        if (!k.Start())
+            return false;
+        c = Window(window);
+        OpenPage(c, PageFor(k, window));
+        button = PageButton(c, key);
+        timer = RepeatTimer(c, key);
+        k.fake->log.Clear();
+        return true;
+    }
+};
+
 QStringList Keys(VirtualKey key, int count) {
     QStringList keys;
     for (int i = 0; i < count; ++i)
@@ -227,13 +248,9 @@ void ContentWindowsTest::pageButtonRepeatsWhileHeld() {
     QFETCH(VirtualKey, key);
     QFETCH(Qt::MouseButton, mouseButton);
     QFETCH(int, ticks);
-    KioskFixture k;
-    QVERIFY(k.Start());
-    ContentWindow* c = Window(window);
-    OpenPage(c, PageFor(k, window));
-    SpeedButton* button = PageButton(c, key);
-    QTimer* timer = RepeatTimer(c, key);
-    k.fake->log.Clear();
+    HeldPageFixture f;
+    QVERIFY(f.Open(window, key));
+    auto& [k, c, button, timer] = f;
 
     // The press sends one key at once; the first repeat waits the full delay.
     QTest::mousePress(button, mouseButton);
@@ -273,13 +290,9 @@ void ContentWindowsTest::repeatTimersTickFromTheEventLoop_data() {
 void ContentWindowsTest::repeatTimersTickFromTheEventLoop() {
     QFETCH(QString, window);
     QFETCH(VirtualKey, key);
-    KioskFixture k;
-    QVERIFY(k.Start());
-    ContentWindow* c = Window(window);
-    OpenPage(c, PageFor(k, window));
-    SpeedButton* button = PageButton(c, key);
-    QTimer* timer = RepeatTimer(c, key);
-    k.fake->log.Clear();
+    HeldPageFixture f;
+    QVERIFY(f.Open(window, key));
+    auto& [k, c, button, timer] = f;
 
     QTest::mousePress(button, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(k.fake->desktop.keyDowns >= 4, 5000);
@@ -324,13 +337,9 @@ void ContentWindowsTest::heldPageButtonStops() {
     QFETCH(QString, window);
     QFETCH(VirtualKey, key);
     QFETCH(QString, how);
-    KioskFixture k;
-    QVERIFY(k.Start());
-    ContentWindow* c = Window(window);
-    OpenPage(c, PageFor(k, window));
-    SpeedButton* button = PageButton(c, key);
-    QTimer* timer = RepeatTimer(c, key);
-    k.fake->log.Clear();
+    HeldPageFixture f;
+    QVERIFY(f.Open(window, key));
+    auto& [k, c, button, timer] = f;
 
     QTest::mousePress(button, Qt::LeftButton);
     RepeatTick(c, key);

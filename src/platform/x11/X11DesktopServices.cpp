@@ -305,9 +305,6 @@ void X11DesktopServices::SendKeyDown(VirtualKey key) {
     QWidget* target = QApplication::focusWidget();
     if (!target)
         return;
-    // A web view takes key events through the widget it renders into, its focus proxy.
-    if (QWidget* proxy = target->focusProxy())
-        target = proxy;
     QCoreApplication::postEvent(target,
                                 new QKeyEvent(QEvent::KeyPress, QtKey(key), Qt::NoModifier));
 }

@@ -2,12 +2,15 @@
 
 #include "DesktopServices.h"
 
+#include <QSize>
+
 #include <cstdint>
 #include <optional>
 
 // The display size the kiosk runs at, the one every window is laid out for.
 inline constexpr int LayoutWidth = 1024;
 inline constexpr int LayoutHeight = 768;
+inline constexpr QSize LayoutSize(LayoutWidth, LayoutHeight);
 
 // Saves the primary output's mode as the kiosk found it into `savedMode` and its size into
 // `savedWidth`/`savedHeight` (the main menu's SavedWidth and SavedHeight; the screen's size when

@@ -1,8 +1,6 @@
-#include "DisplayMode.h"
+#include "DisplayModeSwitch.h"
 
 #include "DesktopServices.h"
-
-#include <QSize>
 
 void SwitchDisplayMode(DesktopServices& desktop, std::int32_t& savedWidth,
                        std::int32_t& savedHeight, std::optional<DisplayMode>& savedMode) {
