@@ -5,6 +5,8 @@
 #include "KeypadDecision.h"
 #include "KioskSettings.h"
 
+#include <utility>
+
 TForm26* Form26 = nullptr;
 
 TForm26::TForm26(Platform& platform)
@@ -52,7 +54,13 @@ void TForm26::Button6Click() {
 
 void TForm26::Button1Click() {
     // No code is empty: nothing to check, and nothing a guesser learns from it.
-    if (EnteredCode.isEmpty() || verifier_.Busy() || !throttle_.Accepts(Now()))
+    if (EnteredCode.isEmpty())
+        return;
+    if (verifier_.Busy()) {
+        confirmWaiting_ = true;
+        return;
+    }
+    if (!throttle_.Accepts(Now()))
         return;
     verifier_.Start(EnteredCode, platform_.settings);
 }
@@ -78,8 +86,12 @@ void TForm26::Decided(KeypadAction action) {
         platform_.desktop.RunCommand(settings.ShellCommand);
         break;
     case KeypadAction::Nothing:
-        break;
+        // The entry as it is now, if the operator confirmed again meanwhile.
+        if (std::exchange(confirmWaiting_, false))
+            Button1Click();
+        return;
     }
+    confirmWaiting_ = false;
 }
 
 void TForm26::SpeedButton1Click() {
@@ -92,6 +104,7 @@ void TForm26::OpenEmpty() {
 }
 
 void TForm26::ClearEntry() {
+    confirmWaiting_ = false;
     EnteredCode.clear();
     Label1->clear();
 }

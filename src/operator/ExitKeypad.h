@@ -39,7 +39,9 @@ public:
     void Button6Click();
     // "退出系统": acts on the whole entry; a wrong one gives no feedback and clears nothing.
     // The entry is checked on a worker thread and acted on when the answer comes (the keypad
-    // and every window stay responsive meanwhile); while one is being checked, and while the
+    // and every window stay responsive meanwhile). A confirmation touched while one is being
+    // checked is checked after it, if that one was wrong (a wrong code costs four checks, and
+    // an operator who types on would otherwise lose the touch without a trace); while the
     // throttle holds after wrong ones, a confirmation does nothing, exactly as a wrong one.
     void Button1Click();
     // Whether a confirmed entry is still being checked.
@@ -61,6 +63,7 @@ private:
 
     KeypadVerifier verifier_;
     KeypadThrottle throttle_;
+    bool confirmWaiting_ = false; // touched while an entry was being checked
 };
 
 extern TForm26* Form26;

@@ -91,6 +91,7 @@ private slots:
     void documentedDefaultCodes();
     void exitWhileDisplayModeUnreadableStillTerminates();
     void entryIsCheckedOffTheUiThread();
+    void confirmationWhileAWrongEntryIsCheckedIsCheckedAfterIt();
     void wrongConfirmationsInARowAreThrottled();
     void keypadIsNotModalWebWindowStillTakesTouches();
     void touchingPanelBackgroundDoesNothing();
@@ -332,6 +333,23 @@ void KeypadTest::entryIsCheckedOffTheUiThread() {
     QVERIFY(!Form26->Deciding());
     // The answer was for the entry as it was confirmed.
     QCOMPARE(Form26->EnteredCode, TestShellCode + u'5');
+}
+
+void KeypadTest::confirmationWhileAWrongEntryIsCheckedIsCheckedAfterIt() {
+    KioskFixture k;
+    // The exit code at the kiosk's own cost: the first digit alone is still being checked
+    // when the second digit and its confirmation land.
+    const QString cheap = std::exchange(exitHash_, HashPasscode(TestExitCode, KioskPasscodeCost));
+    const auto restore = qScopeGuard([&] { exitHash_ = cheap; });
+    StartWithTestCodes(k);
+    OpenKeypadOverWebWindow();
+    Enter(TestExitCode.left(1));
+    PressConfirm();
+    QVERIFY(Form26->Deciding());
+    Enter(TestExitCode.mid(1));
+    PressConfirm();
+    QTRY_COMPARE_WITH_TIMEOUT(k.Log(), ExitLog, 20000);
+    QVERIFY(!Form26->Deciding());
 }
 
 // After five wrong confirmations in a row, confirmations are ignored for 30 s, the right code

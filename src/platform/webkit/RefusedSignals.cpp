@@ -48,6 +48,14 @@ gboolean NoPassword(WebKitWebView*, WebKitAuthenticationRequest* request, gpoint
     return TRUE;
 }
 
+gboolean NoTooltip(GtkWidget* view, gint, gint, gboolean, GtkTooltip*, gpointer) {
+    // A page's title text as a tooltip is a window of its own that can cover the kiosk's own
+    // buttons (a title of sixty lines does): none is shown. The view's own handler runs after
+    // this one, so the emission ends here.
+    g_signal_stop_emission_by_name(view, "query-tooltip");
+    return FALSE;
+}
+
 struct RefusedSignal {
     const char* name;
     GCallback handler;
@@ -64,6 +72,7 @@ const RefusedSignal Refused[] = {
     {"print", G_CALLBACK(RefuseWithArgument)},
     {"enter-fullscreen", G_CALLBACK(Refuse)},
     {"show-notification", G_CALLBACK(RefuseWithArgument)},
+    {"query-tooltip", G_CALLBACK(NoTooltip)},
 };
 
 } // namespace
