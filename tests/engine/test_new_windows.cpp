@@ -10,13 +10,27 @@
 class NewWindowsTest : public EngineFixture {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
+
     void newWindowIsNeverOpened_data();
     void newWindowIsNeverOpened();
     void newWindowAddressWhileTheRequestIsAnswered_data();
     void newWindowAddressWhileTheRequestIsAnswered();
     void scriptLinkThatOpensAWindowRunsOnce();
     void newWindowStormIsHeardThreeTimes();
+
+private:
+    QString second_; // the page the others open in a new window
+    QString opener_; // a page whose link opens it in a new window
 };
+
+void NewWindowsTest::initTestCase() {
+    EngineFixture::initTestCase();
+    second_ = Page(QStringLiteral("second.html"), QStringLiteral("<p>second</p>"));
+    opener_ = Page(QStringLiteral("opener.html"),
+                   QStringLiteral("<a id=blank href='second.html' target='_blank'>second</a>"));
+    QVERIFY(!second_.isEmpty() && !opener_.isEmpty());
+}
 
 void NewWindowsTest::newWindowIsNeverOpened_data() {
     QTest::addColumn<QString>("handler"); // "cancels", "allows" or "none"
@@ -46,25 +60,21 @@ void NewWindowsTest::newWindowIsNeverOpened() {
             cancel = cancels;
         };
     }
-    const QString second = Page(QStringLiteral("second.html"), QStringLiteral("<p>second</p>"));
-    const QString first =
-        Page(QStringLiteral("first.html"),
-             QStringLiteral("<a id=blank href='second.html' target='_blank'>second</a>"));
-    QVERIFY(b.Load(first));
+    QVERIFY(b.Load(opener_));
     const int windows = VisibleTopLevels();
     b.addresses.clear();
 
     b.Js(request);
     if (openedHere) {
-        // Through the window's policy like any navigation; the first page stays behind it.
-        QTRY_COMPARE_WITH_TIMEOUT(b.addresses, QStringList{QUrl::fromLocalFile(second).toString()},
+        // Through the window's policy like any navigation; the opener stays behind it.
+        QTRY_COMPARE_WITH_TIMEOUT(b.addresses, QStringList{QUrl::fromLocalFile(second_).toString()},
                                   EventTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(webkit_web_view_can_go_back(b.wk), EventTimeoutMs);
-        QCOMPARE(b.Uri(), QUrl::fromLocalFile(second).toString());
+        QCOMPARE(b.Uri(), QUrl::fromLocalFile(second_).toString());
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(newWindows, 1, EventTimeoutMs);
         b.RoundTrip();
-        QCOMPARE(b.Uri(), QUrl::fromLocalFile(first).toString());
+        QCOMPARE(b.Uri(), QUrl::fromLocalFile(opener_).toString());
         QCOMPARE(b.addresses, QStringList());
     }
     QCOMPARE(newWindows, handler == QLatin1String("none") ? 0 : 1);
@@ -91,9 +101,6 @@ void NewWindowsTest::newWindowAddressWhileTheRequestIsAnswered() {
         seen << b.NewWindowAddress();
         cancel = true;
     };
-    Page(QStringLiteral("second.html"), QStringLiteral("<p>second</p>"));
-    Page(QStringLiteral("opener.html"),
-         QStringLiteral("<a id=blank href='second.html' target='_blank'>second</a>"));
     QVERIFY(b.Load(Http(QStringLiteral("opener.html"))));
     b.Js(request);
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, EventTimeoutMs);
@@ -114,7 +121,6 @@ void NewWindowsTest::scriptLinkThatOpensAWindowRunsOnce() {
     // again (its status text) when it cannot tell what the script opens.
     const QString script = QStringLiteral(
         "javascript:void(window.runs=(window.runs||0)+1,window.open('second.html'))");
-    Page(QStringLiteral("second.html"), QStringLiteral("<p>second</p>"));
     Page(QStringLiteral("portal.html"), QStringLiteral("<a id=l href=\"%1\">open</a>").arg(script));
     QVERIFY(b.Load(Http(QStringLiteral("portal.html"))));
     int requests = 0;
