@@ -393,19 +393,7 @@ void RefusalsTest::nothingIsWrittenToDisk() {
         QCOMPARE(b.Js(QStringLiteral("localStorage.getItem('visitor')")), QStringLiteral("1"));
     }
     QVERIFY(webkit_web_context_is_ephemeral(Factory().Context()));
-    QDirIterator files(Home().path(), QDir::Files | QDir::Hidden | QDir::System,
-                       QDirIterator::Subdirectories);
-    QStringList written;
-    while (files.hasNext()) {
-        // What the engine and its libraries note of themselves is no visitor's data: each
-        // sandbox started (a process id), the settings cache, the media plug-in and font lists.
-        const QString path = files.next();
-        if (!path.endsWith(QLatin1String("/bwrapinfo.json")) &&
-            !path.endsWith(QLatin1String("/.cache/dconf/user")) &&
-            !path.contains(QLatin1String("/.cache/gstreamer-1.0/")) &&
-            !path.contains(QLatin1String("/.cache/fontconfig/")))
-            written << path;
-    }
+    const QStringList written = WrittenToHome();
     QVERIFY2(written.isEmpty(), qPrintable(written.join(QLatin1Char('\n'))));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -270,6 +271,23 @@ QString PageServer::Address() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(serverPort());
 }
 
+QStringList WrittenToHome() {
+    QDirIterator files(Home().path(), QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    QStringList written;
+    while (files.hasNext()) {
+        // What the engine and its libraries note of themselves is no visitor's data: each
+        // sandbox started (a process id), the settings cache, the media plug-in and font lists.
+        const QString path = files.next();
+        if (!path.endsWith(QLatin1String("/bwrapinfo.json")) &&
+            !path.endsWith(QLatin1String("/.cache/dconf/user")) &&
+            !path.contains(QLatin1String("/.cache/gstreamer-1.0/")) &&
+            !path.contains(QLatin1String("/.cache/fontconfig/")))
+            written << path;
+    }
+    return written;
+}
+
 KioskSettings EngineSettings(const QString& contentDir) {
     KioskSettings s;
     s.ContentDir = contentDir;
@@ -299,6 +317,8 @@ void EngineFixture::initTestCase() {
 
 void EngineFixture::cleanupTestCase() {
     factory_.reset();
+    const QStringList written = WrittenToHome();
+    QVERIFY2(written.isEmpty(), qPrintable(written.join(QLatin1Char('\n'))));
 }
 
 QString EngineFixture::Page(const QString& name, const QByteArray& html) {

@@ -142,11 +142,16 @@ private:
 // The test's own pages stand for the kiosk's local pages.
 KioskSettings EngineSettings(const QString& contentDir);
 
+// The files in Home() that hold anything of a visit. What the engine and its libraries note of
+// themselves is left out.
+QStringList WrittenToHome();
+
 // The base of every engine test class. Its initTestCase sets the machine's environment as a
 // careless or hostile machine may have it, moves HOME to Home(), starts GTK and makes the
 // kiosk's engine over a directory of the test's pages, which a server also gives over http. A
 // class that needs more of the environment sets it in an initTestCase of its own and then calls
-// this one.
+// this one. Its cleanupTestCase ends the engine and finds nothing of the class's visits written
+// to Home().
 class EngineFixture : public QObject {
     Q_OBJECT
 protected Q_SLOTS:
