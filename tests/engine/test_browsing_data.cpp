@@ -91,7 +91,7 @@ struct Browser {
         bool done = false;
         const QByteArray source = script.toUtf8();
         webkit_web_view_evaluate_javascript(
-            view->View(), source.constData(), source.size(), nullptr, nullptr, nullptr,
+            Wk(), source.constData(), source.size(), nullptr, nullptr, nullptr,
             +[](GObject* object, GAsyncResult* result, gpointer data) {
                 if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(
                         WEBKIT_WEB_VIEW(object), result, nullptr))
@@ -104,8 +104,11 @@ struct Browser {
         while (!done && t.elapsed() < EventTimeoutMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    QString Title() const { return QString::fromUtf8(webkit_web_view_get_title(view->View())); }
-    bool CanGoBack() const { return webkit_web_view_can_go_back(view->View()); }
+    // Read anew each time: clearing the browsing data gives the control a new view.
+    WebKitWebView* Wk() const { return view->View(); }
+    QString Title() const { return QString::fromUtf8(webkit_web_view_get_title(Wk())); }
+    QString Uri() const { return QString::fromUtf8(webkit_web_view_get_uri(Wk())); }
+    bool CanGoBack() const { return webkit_web_view_can_go_back(Wk()); }
 
     std::unique_ptr<QWidget> site;
     std::unique_ptr<BrowserControl> control;
@@ -154,7 +157,7 @@ void BrowsingDataTest::visitIsForgotten() {
 
     for (Browser* b : {&web, &other}) {
         QVERIFY(!b->CanGoBack());
-        QCOMPARE(QString::fromUtf8(webkit_web_view_get_uri(b->view->View())), QString());
+        QCOMPARE(b->Uri(), QString());
     }
     // The next visitor's pages: nothing of the last one, and still judged by the window.
     web.addresses.clear();
@@ -170,8 +173,7 @@ void BrowsingDataTest::visitIsForgotten() {
     // What the page has asked for has come back from the web process.
     web.Js(QStringLiteral("1"));
     web.Js(QStringLiteral("2"));
-    QCOMPARE(QString::fromUtf8(webkit_web_view_get_uri(web.view->View())),
-             site.Address(QStringLiteral("/form.htm")));
+    QCOMPARE(web.Uri(), site.Address(QStringLiteral("/form.htm")));
     QCOMPARE(web.addresses, QStringList{site.Address(QStringLiteral("/form.htm"))});
     QVERIFY(other.Load(site.Address(QStringLiteral("/other.htm"))));
     QTRY_COMPARE_WITH_TIMEOUT(other.Title(), QStringLiteral("cookie=;stored=;session="),

@@ -72,17 +72,6 @@ guint GdkModifiers(Qt::KeyboardModifiers modifiers) {
     return state;
 }
 
-// Keys that GTK itself takes in the view and answers with a window of its own, above the
-// kiosk: the emoji chooser (Ctrl+. and Ctrl+;), whose search field then offers a menu of its
-// own on the menu key. A page has no use for them; a keyboard hidden behind the kiosk does.
-bool IsGtkOwnKey(guint keyval, guint state) {
-    if (keyval == GDK_KEY_Menu)
-        return true;
-    return (state & GDK_CONTROL_MASK) &&
-           (keyval == GDK_KEY_period || keyval == GDK_KEY_semicolon ||
-            keyval == GDK_KEY_KP_Decimal);
-}
-
 GdkDevice* Keyboard() {
     GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
     return seat ? gdk_seat_get_keyboard(seat) : nullptr;
@@ -185,7 +174,7 @@ void GtkViewHost::ForwardKey(QKeyEvent* event, bool press) {
         }
         g_free(keys);
     }
-    if (!keyval || IsGtkOwnKey(keyval, state))
+    if (!keyval)
         return;
     GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(view_));
     if (!target)

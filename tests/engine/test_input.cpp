@@ -1,0 +1,220 @@
+// The browser control with the real engine: the view as the kiosk's input reaches it: keys the
+// side panel sends, touches that focus the page, and the middle button, which scrolls and never
+// pastes.
+#include "EngineFixture.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+// After Qt's headers: Xlib's macros clash with Qt's names.
+#include <X11/Xlib.h>
+#undef KeyPress
+#undef KeyRelease
+#undef FocusIn
+#undef FocusOut
+
+class InputTest : public EngineFixture {
+    Q_OBJECT
+private Q_SLOTS:
+    void injectedKeysScrollThePage();
+    void clickAtThePointerFocusesThePage();
+    void middleClickAutoScrollsAndNeverPastes_data();
+    void middleClickAutoScrollsAndNeverPastes();
+    void middleClickPastesInNoTextFieldOfTheKiosk();
+    void aTitleShowsNoTooltip();
+};
+
+void InputTest::injectedKeysScrollThePage() {
+    Browser b(Factory());
+    QVERIFY(b.Load(
+        Page(QStringLiteral("keys.html"),
+             QStringLiteral("<body style='margin:0'><div style='height:20000px'>tall</div><script>"
+                            "var downs=0,trusted=0,ups=0;"
+                            "document.addEventListener('keydown',function(e){"
+                            "if(e.key==='PageDown'){++downs;if(e.isTrusted)++trusted;}});"
+                            "document.addEventListener('keyup',function(e){++ups;});</script>"))));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(b.view),
+                              EventTimeoutMs);
+    // As the side panel sends them: key presses posted to the widget with Qt's focus.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::postEvent(
+            QApplication::focusWidget(),
+            new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Js(QStringLiteral("downs")), QStringLiteral("3"), EventTimeoutMs);
+    QCOMPARE(b.Js(QStringLiteral("trusted")), QStringLiteral("3"));
+    QTRY_VERIFY_WITH_TIMEOUT(b.Js(QStringLiteral("window.scrollY")).toInt() > 1000, EventTimeoutMs);
+    // The keys went to the page without the X server: nothing is left held down there.
+    char keys[32] = {};
+    XQueryKeymap(X(), keys);
+    QCOMPARE(QByteArray(keys, 32), QByteArray(32, '\0'));
+}
+
+void InputTest::clickAtThePointerFocusesThePage() {
+    Browser b(Factory());
+    QVERIFY(b.Load(
+        Page(QStringLiteral("focus.html"),
+             QStringLiteral("<body style='margin:0'><button id=b style='width:300px;height:120px' "
+                            "onclick=\"document.title='clicked'\">b</button></body>"))));
+    // Another window of the kiosk has Qt's focus when the visitor touches the page.
+    QWidget other;
+    other.setGeometry(820, 0, 100, 100);
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), EventTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b.Js(QStringLiteral("document.hasFocus()")), QStringLiteral("false"),
+                              EventTimeoutMs);
+    Click(b.At(60, 60));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("clicked"), EventTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(b.site->isActiveWindow(), EventTimeoutMs);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(b.view));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Js(QStringLiteral("document.hasFocus()")), QStringLiteral("true"),
+                              EventTimeoutMs);
+}
+
+void InputTest::middleClickAutoScrollsAndNeverPastes_data() {
+    QTest::addColumn<int>("offset");    // the pointer's distance below the anchor afterwards
+    QTest::addColumn<int>("direction"); // of the scrolling: 1 down, -1 up, 0 none
+    QTest::addColumn<QString>("ender"); // the touch that ends it: on the page or on the kiosk
+    // As the side panel's auto-scroll button does it: the click at the page's left edge, then
+    // the pointer back onto the button, 15 px lower and over the panel, outside the view.
+    QTest::newRow("the side panel's sequence, ended on the page") << 15 << 1 << "page";
+    QTest::newRow("the side panel's sequence, ended on the kiosk") << 15 << 1 << "kiosk";
+    QTest::newRow("far above the anchor") << -200 << -1 << "page";
+    QTest::newRow("within the dead zone") << 0 << 0 << "page";
+    QTest::newRow("at the dead zone's edge") << 10 << 0 << "kiosk";
+}
+
+void InputTest::middleClickAutoScrollsAndNeverPastes() {
+    QFETCH(int, offset);
+    QFETCH(int, direction);
+    QFETCH(QString, ender);
+
+    Browser b(Factory());
+    // A text field under the click point, and text selected earlier (the X primary selection).
+    QVERIFY(b.Load(Page(QStringLiteral("autoscroll.html"),
+                        QStringLiteral("<body style='margin:0'>"
+                                       "<input id=t style='position:absolute;left:0;top:470px;"
+                                       "width:300px;height:60px'>"
+                                       "<div style='height:20000px'></div></body>"))));
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), "EARLIER VISITOR", -1);
+    const int start = direction < 0 ? 5000 : 0;
+    b.Js(QStringLiteral("window.scrollTo(0, %1); window.scrollY").arg(start));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Js(QStringLiteral("window.scrollY")).toInt(), start,
+                              EventTimeoutMs);
+    QWidget panel; // stands in for the side panel: a window of the kiosk beside the page
+    panel.setGeometry(900, 0, 100, 768);
+    QPushButton home(QStringLiteral("home"), &panel);
+    home.setGeometry(0, 0, 100, 100);
+    int homeClicks = 0;
+    QObject::connect(&home, &QPushButton::clicked, [&] { ++homeClicks; });
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+
+    const QPoint anchor = b.At(0, 500);
+    Click(anchor, 2);
+    PointerTo(QPoint(970, anchor.y() + offset));
+    QTRY_VERIFY_WITH_TIMEOUT(b.view->AutoScrolling(), EventTimeoutMs);
+    auto scrollY = [&] { return b.Js(QStringLiteral("window.scrollY")).toInt(); };
+    QElapsedTimer measured;
+    measured.start();
+    if (direction > 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(scrollY() > start + 20, EventTimeoutMs);
+        const int first = scrollY();
+        QTRY_VERIFY_WITH_TIMEOUT(scrollY() > first + 20, EventTimeoutMs); // it goes on
+        // Slowly: 5 px beyond the dead zone gives at most a few dozen pixels a second.
+        const double seconds = double(measured.elapsed()) / 1000.0;
+        QVERIFY2(scrollY() - start <= int(60 * seconds) + 20,
+                 qPrintable(QStringLiteral("%1 px in %2 s").arg(scrollY() - start).arg(seconds)));
+    } else if (direction < 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(scrollY() < start - 200, EventTimeoutMs);
+    } else {
+        // Ten steps of the scroller go by without a pixel.
+        QTest::qWait(300);
+        QCOMPARE(scrollY(), start);
+        QVERIFY(b.view->AutoScrolling());
+    }
+
+    // The next touch ends it, wherever it falls; a touch on the kiosk still does its work.
+    if (ender == QLatin1String("page")) {
+        Click(b.At(600, 100));
+    } else {
+        Click(home.mapToGlobal(QPoint(50, 50)));
+        QTRY_COMPARE_WITH_TIMEOUT(homeClicks, 1, EventTimeoutMs);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!b.view->AutoScrolling(), EventTimeoutMs);
+    b.RoundTrip();
+    const int stopped = scrollY();
+    QTest::qWait(300);
+    QCOMPARE(scrollY(), stopped);
+    // Nothing was pasted, and the field under the click did not even take the focus.
+    QCOMPARE(b.Js(QStringLiteral("document.getElementById('t').value")), QString());
+    QVERIFY(b.Js(QStringLiteral("document.activeElement.id")) != QLatin1String("t"));
+}
+
+void InputTest::middleClickPastesInNoTextFieldOfTheKiosk() {
+    Browser b(Factory());
+    QVERIFY(b.Load(Page(QStringLiteral("plain.html"), QStringLiteral("<p>plain</p>"))));
+    QWidget window;
+    window.setGeometry(820, 100, 200, 100);
+    QLineEdit field(&window);
+    field.setGeometry(0, 0, 200, 50);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QGuiApplication::clipboard()->setText(QStringLiteral("EARLIER VISITOR"), QClipboard::Selection);
+    Click(field.mapToGlobal(QPoint(20, 20)), 2);
+    b.RoundTrip();
+    QTest::qWait(200);
+    QCOMPARE(field.text(), QString());
+}
+
+namespace {
+
+// Mapped windows on the X server's root: what a visitor would see above the kiosk.
+int ViewableRootWindows() {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XSync(X(), False);
+    if (!XQueryTree(X(), DefaultRootWindow(X()), &root, &parent, &children, &count))
+        return -1;
+    int viewable = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(X(), children[i], &attributes) &&
+            attributes.map_state == IsViewable)
+            ++viewable;
+    }
+    if (children)
+        XFree(children);
+    return viewable;
+}
+
+} // namespace
+
+// A tooltip is a window of GTK's own above every window of the kiosk: a page's title of sixty
+// lines covered its links bar.
+void InputTest::aTitleShowsNoTooltip() {
+    Browser b(Factory());
+    QVERIFY(
+        b.Load(Page(QStringLiteral("title.html"),
+                    QStringLiteral("<body style='margin:0'><div style='width:600px;height:300px' "
+                                   "title='%1'>title</div></body>")
+                        .arg(QStringLiteral("line&#10;").repeated(60)))));
+    const int before = ViewableRootWindows();
+    PopupWatch popups;
+    PointerTo(b.At(100, 40));
+    PointerTo(b.At(110, 50)); // resting over the element, where its title would show
+    b.RoundTrip();
+    // GTK shows a tooltip about half a second after the pointer rests.
+    QVERIFY(!QTest::qWaitFor(
+        [&] { return ViewableRootWindows() > before || !popups.seen.isEmpty(); }, 3000));
+    QCOMPARE(popups.seen, QStringList());
+}
+
+QTEST_MAIN(InputTest)
+#include "test_input.moc"
