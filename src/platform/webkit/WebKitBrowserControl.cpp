@@ -185,9 +185,7 @@ WebKitBrowserControl::WebKitBrowserControl(ViewMaker newView, const KioskSetting
 WebKitBrowserControl::~WebKitBrowserControl() {
     dialogs_->Close();
     autoScroll_->Stop();
-    g_signal_handlers_disconnect_by_data(View(), this);
-    g_signal_handlers_disconnect_by_data(View(), dialogs_);
-    g_signal_handlers_disconnect_by_data(View(), recovery_);
+    DisconnectView(View());
     host_.reset();
 }
 
@@ -211,6 +209,12 @@ void WebKitBrowserControl::ConnectView(WebKitWebView* view) {
     RefuseWhatPagesAsk(view);
 }
 
+void WebKitBrowserControl::DisconnectView(WebKitWebView* view) {
+    g_signal_handlers_disconnect_by_data(view, this);
+    g_signal_handlers_disconnect_by_data(view, dialogs_);
+    g_signal_handlers_disconnect_by_data(view, recovery_);
+}
+
 void WebKitBrowserControl::StartAfresh() {
     // The engine offers no call that empties a view's history: the view is replaced by a new
     // one, in the same GTK window and with the same scripts.
@@ -222,9 +226,7 @@ void WebKitBrowserControl::StartAfresh() {
     failedAddress_.clear();
     newWindows_.Reset();
     WebKitWebView* old = View();
-    g_signal_handlers_disconnect_by_data(old, this);
-    g_signal_handlers_disconnect_by_data(old, dialogs_);
-    g_signal_handlers_disconnect_by_data(old, recovery_);
+    DisconnectView(old);
     webkit_web_view_stop_loading(old);
     WebKitWebView* view = newView_(scripts_->Content());
     ConnectView(view);

@@ -77,6 +77,8 @@ private:
     struct Signals;
     // Connects a new view's signals to this control and its parts.
     void ConnectView(WebKitWebView* view);
+    // The control and its parts hear no more of a view that goes.
+    void DisconnectView(WebKitWebView* view);
 
     bool BeforeNavigate(const QString& address); // true: go ahead
     // BeforeNavigate, then a refusal of any address that may not be loaded.

@@ -101,25 +101,22 @@ void WebProcessRecovery::Probe() {
         hangTimer_.start(ProbeTimeoutMs);
     // Any answer will do, an error as well (the page was replaced meanwhile): the process
     // answered. A process that is ended answers with an error too.
-    struct Asking {
-        QPointer<WebProcessRecovery> self;
-        WebKitWebView* view;
-    };
     webkit_web_view_evaluate_javascript(
         view_(), "0", -1, KioskWorld, nullptr, nullptr,
         +[](GObject* view, GAsyncResult* result, gpointer data) {
-            const std::unique_ptr<Asking> asking(static_cast<Asking*>(data));
+            const std::unique_ptr<QPointer<WebProcessRecovery>> asking(
+                static_cast<QPointer<WebProcessRecovery>*>(data));
             if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view),
                                                                              result, nullptr))
                 g_object_unref(value);
-            WebProcessRecovery* self = asking->self;
+            WebProcessRecovery* self = *asking;
             if (!self || self->view_() != WEBKIT_WEB_VIEW(view))
                 return;
             self->probing_ = false;
             if (webkit_web_view_get_is_web_process_responsive(self->view_()))
                 self->hangTimer_.stop();
         },
-        new Asking{this, view_()});
+        new QPointer<WebProcessRecovery>(this));
 }
 
 void WebProcessRecovery::EndHung() {
