@@ -1,6 +1,7 @@
 #include "InformationWindow.h"
 
 #include "BrowserControl.h"
+#include "ContentFiles.h"
 #include "KioskSettings.h"
 
 TForm6* Form6 = nullptr;
@@ -16,6 +17,7 @@ TForm6::TForm6(Platform& platform)
                                             SpeedButton5, SpeedButton8});
 
     // The introduction is loaded before the window first comes to the front.
-    Unit6::NavigateTarget = platform_.settings.LocalPage(QStringLiteral("单位简介.htm"));
+    Unit6::NavigateTarget =
+        platform_.settings.LocalPage(QString::fromUtf8(ContentFiles::IntroductionPage));
     CppWebBrowser1->Navigate(Unit6::NavigateTarget);
 }
