@@ -58,8 +58,12 @@ int main(int argc, char** argv) {
     });
     if (!CreateWindowSet(platform))
         return 0;
-    ShowMainWindow();
-    app.exec();
+    // A signal or an unsandboxed web process during start-up asked for the end before there
+    // was a loop to quit.
+    if (!desktop.EndAsked()) {
+        ShowMainWindow();
+        app.exec();
+    }
     DestroyWindowSet();
     FlushOperatorLog();
     if (unsandboxed) {

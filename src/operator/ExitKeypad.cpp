@@ -3,6 +3,7 @@
 #include "DisplayModeSwitch.h"
 #include "HandlerBoundary.h"
 #include "KeypadDecision.h"
+#include "KeypadThrottleFile.h"
 #include "KioskSettings.h"
 
 #include <utility>
@@ -11,7 +12,8 @@ TForm26* Form26 = nullptr;
 
 TForm26::TForm26(Platform& platform)
     : KioskForm(platform, QStringLiteral("Form26"), Placement::Centred, QSize(336, 270),
-                Visibility::Hidden) {
+                Visibility::Hidden),
+      throttleFile_(KeypadThrottleFilePath()), throttle_(LoadKeypadThrottle(throttleFile_, Now())) {
     setupUi(this);
     Label3->setText(QStringLiteral("电话：") + platform_.settings.SupportPhone + QLatin1Char(' ') +
                     platform_.settings.SupportPhone2);
@@ -66,10 +68,13 @@ void TForm26::Button1Click() {
 }
 
 void TForm26::Decided(KeypadAction action) {
+    const std::string before = throttle_.ToText();
     if (action == KeypadAction::Nothing)
         throttle_.RecordWrong(Now());
     else
         throttle_.RecordRight();
+    if (throttle_.ToText() != before)
+        SaveKeypadThrottle(throttleFile_, throttle_);
     const KioskSettings& settings = platform_.settings;
     switch (action) {
     case KeypadAction::Shutdown:

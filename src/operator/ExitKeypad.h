@@ -47,7 +47,7 @@ public:
     // Whether a confirmed entry is still being checked.
     bool Deciding() const { return verifier_.Busy(); }
     // The clock of the throttle; tests set their own.
-    std::function<KeypadThrottle::Time()> Now = [] { return std::chrono::steady_clock::now(); };
+    std::function<KeypadThrottle::Time()> Now = [] { return std::chrono::system_clock::now(); };
     // "返  回": hides the keypad; the entry stays until the next opening clears it.
     void SpeedButton1Click();
 
@@ -62,6 +62,9 @@ private:
     void Decided(KeypadAction action);
 
     KeypadVerifier verifier_;
+    // Kept in the kiosk user's state folder: a restart (the main menu's exit is open to
+    // everyone) does not start the series afresh.
+    const QString throttleFile_;
     KeypadThrottle throttle_;
     bool confirmWaiting_ = false; // touched while an entry was being checked
 };

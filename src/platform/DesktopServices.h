@@ -36,10 +36,15 @@ public:
     virtual bool SetDisplayMode(const DisplayMode& mode) = 0;
     // Current size of the primary display in pixels.
     virtual QSize ScreenSize() = 0;
+    // Where the primary display's top-left corner lies on the X screen, which other outputs
+    // may share: the kiosk's windows are placed relative to it, and the pointer positions below
+    // are relative to it too.
+    virtual QPoint ScreenOrigin() = 0;
     // One key-down to the widget holding the keyboard focus; no key is left held down.
     virtual void SendKeyDown(VirtualKey key) = 0;
     // A press and a release at the pointer's current position.
     virtual void ClickAtPointer(PointerButton button) = 0;
+    // The pointer, relative to the primary display's top-left corner.
     virtual QPoint GetPointerPos() = 0;
     virtual void SetPointerPos(QPoint pos) = 0;
     // Starts a command line without a shell; returns at once.

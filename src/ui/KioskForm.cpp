@@ -46,13 +46,14 @@ KioskForm::~KioskForm() {
 
 void KioskForm::Place() {
     const QSize screen = platform_.desktop.ScreenSize();
+    const QPoint origin = platform_.desktop.ScreenOrigin();
     switch (placement_) {
     case Placement::Maximized:
-        setGeometry(QRect(QPoint(0, 0), screen));
+        setGeometry(QRect(origin, screen));
         break;
     case Placement::Centred:
-        move((screen.width() - clientSize_.width()) / 2,
-             (screen.height() - clientSize_.height()) / 2);
+        move(origin + QPoint((screen.width() - clientSize_.width()) / 2,
+                             (screen.height() - clientSize_.height()) / 2));
         break;
     }
 }

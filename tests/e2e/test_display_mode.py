@@ -30,6 +30,13 @@ def output_mode(display) -> tuple[int, int, float] | None:
     return None
 
 
+def output_place(display, name: str) -> tuple[int, int, int, int] | None:
+    """An output's size and its top-left corner on the screen, from xrandr."""
+    out = display.run("xrandr", "--current")
+    m = re.search(rf"^{name} connected (?:primary )?(\d+)x(\d+)\+(\d+)\+(\d+)", out, re.M)
+    return tuple(int(g) for g in m.groups()) if m else None
+
+
 def physical_size(display) -> tuple[int, int]:
     """The screen's size in millimetres, as a fresh client reads it."""
     out = display.run("xdpyinfo")
@@ -37,6 +44,22 @@ def physical_size(display) -> tuple[int, int]:
     if not m:
         raise RuntimeError("xdpyinfo gave no dimensions")
     return int(m.group(1)), int(m.group(2))
+
+
+def catches(pid: int, sig: signal.Signals) -> bool:
+    """Whether the process has a handler of its own for the signal (SigCgt in its status)."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("SigCgt:"):
+                    return bool(int(line.split()[1], 16) & (1 << (int(sig) - 1)))
+    except OSError:
+        pass
+    return False
+
+
+def wait_until_catches(pid: int, sig: signal.Signals, timeout: float) -> bool:
+    return bool(harness.wait_until(lambda: catches(pid, sig), timeout, 0.001))
 
 
 def main() -> int:
@@ -53,12 +76,12 @@ def main() -> int:
                     (output_mode(display) or (0, 0, 0))[:2], (1024, 768))
             return kiosk
 
-        def exit_by_touch(kiosk, label: str):
+        def exit_by_touch(kiosk, label: str, at=EXIT_BUTTON):
             # A finger comes from elsewhere; the pointer may still rest where the last kiosk's
             # exit button was.
             kiosk.wait(lambda: display.focused_window_name() == "Form1", 5)
-            display.move(500, 500)
-            display.touch(*EXIT_BUTTON)
+            display.move(at[0] - 440, 500)
+            display.touch(*at)
             status = kiosk.wait_exit(20)
             if status is None:
                 display.screenshot(f"{label}-after-exit-touch")
@@ -141,6 +164,76 @@ def main() -> int:
                 r.equal("xrandr reports 1280x1024 again", display.screen_size(), (1280, 1024))
                 r.check("the signal is in the operator log",
                         f"kiosk: ended by signal {int(sig)}" in kiosk.stderr_text())
+        with r.section("a signal during the start-up's mode switch ends the kiosk"):
+            # The kiosk catches SIGTERM from the moment it can put the display back; the signal
+            # sent at that moment is served by the start-up's own wait for the new mode, before
+            # the kiosk's event loop runs.
+            r.require("display at 1280x1024", display.screen_size() == (1280, 1024),
+                      str(display.screen_size()))
+            kiosk = s.kiosk(display, label="early-signal")
+            kiosk.start()
+            caught = wait_until_catches(kiosk.proc.pid, signal.SIGTERM, 30)
+            r.require("the kiosk catches SIGTERM during its start-up", caught)
+            kiosk.proc.send_signal(signal.SIGTERM)
+            status = kiosk.wait_exit(30)
+            if status is None:
+                display.screenshot("early-signal-still-running")
+                kiosk.print_stderr()
+            r.require("the kiosk ends", status is not None, "still running 30 s after SIGTERM")
+            r.equal("exit status", status, 0)
+            r.check("the signal is in the operator log",
+                    "kiosk: ended by signal 15" in kiosk.stderr_text())
+            r.equal("xrandr reports 1280x1024 again", display.screen_size(), (1280, 1024))
+            r.equal("no window of the kiosk left on screen",
+                    [str(w) for w in display.visible_windows()], [])
+        with r.section("two outputs: the kiosk is on the primary one, wherever it lies"):
+            # A second output left of the primary one: the primary's corner is at +1280+0.
+            display.run("xrandr", "--addmode", "DUMMY1", "1280x1024", check=False)
+            display.run("xrandr", "--fb", "2560x1024",
+                        "--output", "DUMMY1", "--mode", "1280x1024", "--pos", "0x0",
+                        "--output", "DUMMY0", "--mode", "1280x1024", "--pos", "1280x0",
+                        "--primary")
+            r.require("DUMMY0 primary at +1280+0", output_place(display, "DUMMY0")
+                      == (1280, 1024, 1280, 0), str(output_place(display, "DUMMY0")))
+            ox = 1280
+            kiosk = s.kiosk(display, label="two-outputs")
+            kiosk.start()
+            r.require("the kiosk starts with the main menu in front", kiosk.wait_ready())
+            r.equal("the primary output shows 1024x768 in its place",
+                    output_place(display, "DUMMY0"), (1024, 768, 1280, 0))
+            r.equal("the other output is left as it was", output_place(display, "DUMMY1"),
+                    (1280, 1024, 0, 0))
+            shot = display.screenshot("two-outputs-menu")
+            for w in display.visible_windows():
+                if w.name.startswith("Form"):
+                    r.equal(f"{w.name} covers the primary output",
+                            (w.x, w.y, w.width, w.height), (ox, 0, 1024, 768))
+            r.check("nothing of the kiosk on the other output",
+                    all(w.x >= ox for w in display.visible_windows()),
+                    " ".join(str(w) for w in display.visible_windows()))
+            r.check("the main menu is drawn on the primary output",
+                    harness.fraction(display.region(shot, ox, 0, 1024, 768),
+                                     harness.near((0, 0, 0), 8)) < 0.5)
+
+            # Touches land where a visitor sees the buttons; the side panel's auto-scroll puts
+            # the pointer back on its own button, on the primary output.
+            display.touch(ox + 204, 301)  # "单位简介"
+            r.check("the introduction's window is in front",
+                    kiosk.wait(lambda: display.front_window_name() == "Form6", 10) is not None,
+                    str(display.front_window_name()))
+            display.touch(ox + 970, 529)  # auto-scroll (926 + 16, 512) 57x34
+            r.check("the pointer is back on the auto-scroll button",
+                    kiosk.wait(lambda: display.pointer() == (ox + 970, 515), 5) is not None,
+                    str(display.pointer()))
+            display.touch(ox + 973, 120)  # home
+            kiosk.wait(lambda: display.front_window_name() == "Form1", 10)
+            exit_by_touch(kiosk, "two-outputs", at=(ox + EXIT_BUTTON[0], EXIT_BUTTON[1]))
+            r.equal("the primary output shows 1280x1024 in its place again",
+                    output_place(display, "DUMMY0"), (1280, 1024, 1280, 0))
+            r.equal("the other output is still as it was", output_place(display, "DUMMY1"),
+                    (1280, 1024, 0, 0))
+            display.run("xrandr", "--output", "DUMMY1", "--off", "--output", "DUMMY0", "--pos",
+                        "0x0", "--fb", "1280x1024")
     return s.results.finish()
 
 

@@ -12,6 +12,8 @@
 
 // After Qt's headers: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #undef KeyPress
 #undef KeyRelease
 #undef FocusIn
@@ -26,6 +28,8 @@ private Q_SLOTS:
     void middleClickAutoScrollsAndNeverPastes();
     void middleClickPastesInNoTextFieldOfTheKiosk();
     void aTitleShowsNoTooltip();
+    void keysOpenNoWindowOfGtksOwn_data();
+    void keysOpenNoWindowOfGtksOwn();
 };
 
 void InputTest::injectedKeysScrollThePage() {
@@ -214,6 +218,57 @@ void InputTest::aTitleShowsNoTooltip() {
     QVERIFY(!QTest::qWaitFor(
         [&] { return ViewableRootWindows() > before || !popups.seen.isEmpty(); }, 3000));
     QCOMPARE(popups.seen, QStringList());
+}
+
+namespace {
+
+// Keys of a keyboard hidden behind the kiosk, through the X server: each one pressed, in turn
+// (the first ones held as modifiers), then all released.
+void Keys(const QList<KeySym>& keys) {
+    for (const KeySym key : keys)
+        XTestFakeKeyEvent(X(), XKeysymToKeycode(X(), key), True, CurrentTime);
+    for (auto key = keys.crbegin(); key != keys.crend(); ++key)
+        XTestFakeKeyEvent(X(), XKeysymToKeycode(X(), *key), False, CurrentTime);
+    XSync(X(), False);
+}
+
+} // namespace
+
+void InputTest::keysOpenNoWindowOfGtksOwn_data() {
+    QTest::addColumn<QList<KeySym>>("keys");
+    QTest::newRow("emoji chooser: Ctrl+.") << QList<KeySym>{XK_Control_L, XK_period};
+    QTest::newRow("emoji chooser: Ctrl+;") << QList<KeySym>{XK_Control_L, XK_semicolon};
+    QTest::newRow("menu key") << QList<KeySym>{XK_Menu};
+    QTest::newRow("Shift+F10") << QList<KeySym>{XK_Shift_L, XK_F10};
+}
+
+// A keyboard hidden behind the kiosk reaches no window of GTK's own (the emoji chooser and,
+// from its search field, a text menu with cut, copy and paste): a letter typed after the keys
+// and the next land in the page's field, and nothing came up.
+void InputTest::keysOpenNoWindowOfGtksOwn() {
+    QFETCH(QList<KeySym>, keys);
+    Browser b(Factory());
+    QVERIFY(b.Load(Page(QStringLiteral("field.html"),
+                        QStringLiteral("<body style='margin:0'><input id=t "
+                                       "style='width:400px;height:80px;font-size:40px'></body>"))));
+    Click(b.At(100, 40));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Js(QStringLiteral("document.activeElement.id")),
+                              QStringLiteral("t"), EventTimeoutMs);
+    const int before = ViewableRootWindows();
+    PopupWatch popups;
+    Keys(keys);
+    // The page hears the keys in turn: once the first letter is in, whatever the keys asked
+    // of the view has been asked. GTK's chooser would take the keyboard, and the second
+    // letter would go to its search field.
+    Keys({XK_a});
+    QTRY_COMPARE_WITH_TIMEOUT(b.Js(QStringLiteral("t.value")), QStringLiteral("a"), EventTimeoutMs);
+    b.RoundTrip();
+    Keys({XK_b});
+    QTRY_COMPARE_WITH_TIMEOUT(b.Js(QStringLiteral("t.value")), QStringLiteral("ab"),
+                              EventTimeoutMs);
+    popups.Look();
+    QCOMPARE(popups.seen, QStringList());
+    QCOMPARE(ViewableRootWindows(), before);
 }
 
 QTEST_MAIN(InputTest)

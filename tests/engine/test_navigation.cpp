@@ -35,6 +35,7 @@ private Q_SLOTS:
     void documentCompleteOnlyForALoadedPage_data();
     void documentCompleteOnlyForALoadedPage();
     void goBackReturnsToThePreviousPage();
+    void anUnreachableSiteShowsTheKiosksOwnPage();
     void statusTextFollowsThePointer();
     void noPageReachesALocalFile_data();
     void noPageReachesALocalFile();
@@ -427,6 +428,43 @@ void NavigationTest::goBackReturnsToThePreviousPage() {
     QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("one"), LoadTimeoutMs);
     // A step back is a navigation like another, and may be refused like one.
     QCOMPARE(b.addresses, QStringList{QUrl::fromLocalFile(first).toString()});
+}
+
+// A site that cannot be reached shows the kiosk's own page in Chinese, at the site's address
+// (back leads on as from any page), and the operator log gets one line per site and reason
+// however often visitors try it. A local page that is missing keeps the engine's own text.
+void NavigationTest::anUnreachableSiteShowsTheKiosksOwnPage() {
+    Browser b(Factory());
+    Page(QStringLiteral("before.html"), QStringLiteral("<title>before</title><p>before</p>"));
+    QVERIFY(b.Load(Http(QStringLiteral("before.html"))));
+    const quint16 closed = FreePort();
+    const QString down = QStringLiteral("http://127.0.0.1:%1/office/").arg(closed);
+    StderrCapture err;
+    b.completed = 0;
+    for (int visit = 0; visit < 3; ++visit) {
+        b.control->Navigate(down);
+        QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("网站暂时无法访问"), LoadTimeoutMs);
+        QCOMPARE(b.Uri(), down);
+        QVERIFY(b.Js(QStringLiteral("document.body.innerText")).contains(u"请稍后再试"));
+        QCOMPARE(b.Js(QStringLiteral("document.links.length + document.scripts.length")),
+                 QStringLiteral("0"));
+        // Back leads to the page before, as from any page.
+        b.control->GoBack();
+        QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("before"), LoadTimeoutMs);
+    }
+    QCOMPARE(b.completed, 3); // the page before, each time; never the error page
+    FlushOperatorLog();
+    const QStringList lines = err.Lines().filter(QStringLiteral("unreachable site"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("kiosk: unreachable site: 127.0.0.1: ")),
+             qPrintable(lines.first()));
+
+    // A local page that is not there is not a site: the engine's own text names the file.
+    b.control->Navigate(PagePath(QStringLiteral("not-there.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(b.Js(QStringLiteral("document.body ? document.body.innerText : ''"))
+                                 .contains(QStringLiteral("not-there.html")),
+                             LoadTimeoutMs);
+    QVERIFY(b.Title() != QStringLiteral("网站暂时无法访问"));
 }
 
 void NavigationTest::statusTextFollowsThePointer() {

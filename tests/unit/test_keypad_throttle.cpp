@@ -87,6 +87,58 @@ private slots:
                                   std::chrono::milliseconds(1)));
         QVERIFY(throttle.Accepts(now + std::chrono::seconds(delaySeconds)));
     }
+
+    // The state file: what a throttle keeps across a restart, and what a file that is not ours
+    // gives. "now" is the time of the restart, in seconds; each row then tries a confirmation
+    // at `probe` seconds and expects it accepted or not.
+    void stateText_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<double>("now");
+        QTest::addColumn<double>("probe");
+        QTest::addColumn<bool>("accepted");
+
+        const QByteArray five = "wrong 5\nuntil 34\n"; // the fifth wrong one at 4 s
+        QTest::newRow("delay held after a restart") << five << 10.0 << 33.9 << false;
+        QTest::newRow("delay over after a restart") << five << 10.0 << 34.0 << true;
+        QTest::newRow("clock put back: the delay ends at the longest")
+            << QByteArray("wrong 9\nuntil 100000\n") << 0.0 << 900.0 << true;
+        QTest::newRow("clock put back: held before the longest")
+            << QByteArray("wrong 9\nuntil 100000\n") << 0.0 << 899.0 << false;
+        for (const char* corrupt :
+             {"", "wrong 5\n", "wrong 5\nuntil 34", "wrong five\nuntil 34\n",
+              "wrong -1\nuntil 34\n", "wrong 5\nuntil -34\n", "wrong 5\nuntil 34\nmore\n",
+              "until 34\nwrong 5\n", "wrong 5\nuntil 99999999999999999999999\n", "\x00\x01\xff"})
+            QTest::newRow(qPrintable(QStringLiteral("corrupt: %1")
+                                         .arg(QString::fromLatin1(QByteArray(corrupt).toHex()))))
+                << QByteArray(corrupt) << 10.0 << 10.0 << true;
+    }
+
+    void stateText() {
+        QFETCH(QByteArray, text);
+        QFETCH(double, now);
+        QFETCH(double, probe);
+        QFETCH(bool, accepted);
+        const KeypadThrottle throttle = KeypadThrottle::FromText(
+            std::string_view(text.constData(), size_t(text.size())), At(now));
+        QCOMPARE(throttle.Accepts(At(probe)), accepted);
+    }
+
+    // Written and read back, a throttle goes on where it stood: the count in a row too (the
+    // next wrong one doubles the delay), and a delay is never cut short by the whole seconds.
+    void stateSurvivesItsText() {
+        KeypadThrottle throttle;
+        for (const double at : {0.0, 1.0, 2.0, 3.0, 4.5})
+            throttle.RecordWrong(At(at));
+        KeypadThrottle back = KeypadThrottle::FromText(throttle.ToText(), At(5));
+        QVERIFY(!back.Accepts(At(34.4)));
+        QVERIFY(back.Accepts(At(35)));
+        back.RecordWrong(At(35));
+        QVERIFY(!back.Accepts(At(94.9)));
+        QVERIFY(back.Accepts(At(95)));
+
+        throttle.RecordRight();
+        QVERIFY(KeypadThrottle::FromText(throttle.ToText(), At(5)).Accepts(At(5)));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestKeypadThrottle)

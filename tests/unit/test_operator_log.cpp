@@ -2,6 +2,7 @@
 // of line stays a few lines a second.
 #include "LogCoalescer.h"
 #include "OperatorLog.h"
+#include "UnreachableSite.h"
 
 #include "../windows/support/StderrCapture.h"
 
@@ -34,6 +35,8 @@ private slots:
     void steadyStormStaysAFewLinesASecond();
     void nextFlushOnlyWhileLinesAreHeldBack();
     void heldBackLinesAreToldWithoutAnotherLine();
+    void unreachableSites_data();
+    void unreachableSites();
 };
 
 void TestOperatorLog::loggableAddress_data() {
@@ -185,6 +188,43 @@ void TestOperatorLog::heldBackLinesAreToldWithoutAnotherLine() {
     QCOMPARE(err.Lines().size(), LogCoalescer::LinesPerWindow);
     QTRY_COMPARE_WITH_TIMEOUT(err.Lines().size(), LogCoalescer::LinesPerWindow + 1, 5000);
     QCOMPARE(err.Lines().last(), QStringLiteral("kiosk: test burst: 3 more"));
+}
+
+// A site that cannot be reached: one line per site and reason in ten minutes. Each row is a
+// series of failures "<minute>:<host>:<reason>" and the lines they give ("-" for none).
+void TestOperatorLog::unreachableSites_data() {
+    QTest::addColumn<QStringList>("failures");
+    QTest::addColumn<QStringList>("lines");
+    const QString a = QStringLiteral("unreachable site: a.gov.cn: refused");
+    QTest::newRow("first failure at once") << QStringList{"0:a.gov.cn:refused"} << QStringList{a};
+    QTest::newRow("repeats in ten minutes are held")
+        << QStringList{"0:a.gov.cn:refused", "1:a.gov.cn:refused", "9:a.gov.cn:refused"}
+        << QStringList{a, "-", "-"};
+    QTest::newRow("after ten minutes a line that counts them")
+        << QStringList{"0:a.gov.cn:refused",  "3:a.gov.cn:refused",  "4:a.gov.cn:refused",
+                       "12:a.gov.cn:refused", "13:a.gov.cn:refused", "23:a.gov.cn:refused"}
+        << QStringList{a,   "-",
+                       "-", a + " (2 more in the last 12 min)",
+                       "-", a + " (1 more in the last 11 min)"};
+    QTest::newRow("after ten quiet minutes a plain line")
+        << QStringList{"0:a.gov.cn:refused", "30:a.gov.cn:refused"} << QStringList{a, a};
+    QTest::newRow("each site and each reason on its own")
+        << QStringList{"0:a.gov.cn:refused", "0:b.gov.cn:refused", "0:a.gov.cn:timed out",
+                       "1:a.gov.cn:refused"}
+        << QStringList{a, "unreachable site: b.gov.cn: refused",
+                       "unreachable site: a.gov.cn: timed out", "-"};
+}
+
+void TestOperatorLog::unreachableSites() {
+    QFETCH(QStringList, failures);
+    QFETCH(QStringList, lines);
+    UnreachableSiteLog log;
+    for (qsizetype i = 0; i < failures.size(); ++i) {
+        const QStringList parts = failures[i].split(u':');
+        const auto now = UnreachableSiteLog::Time(std::chrono::minutes(parts[0].toInt()));
+        const std::optional<QString> line = log.Add(parts[1], parts[2], now);
+        QCOMPARE(line.value_or(QStringLiteral("-")), lines[i]);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOperatorLog)

@@ -93,6 +93,9 @@ private slots:
     void entryIsCheckedOffTheUiThread();
     void confirmationWhileAWrongEntryIsCheckedIsCheckedAfterIt();
     void wrongConfirmationsInARowAreThrottled();
+    void theDelayOutlivesARestart();
+    void aStateFileNotOursMeansNoDelay_data();
+    void aStateFileNotOursMeansNoDelay();
     void keypadIsNotModalWebWindowStillTakesTouches();
     void touchingPanelBackgroundDoesNothing();
     void wrongCodeNoticeHidesWhenTouched();
@@ -384,6 +387,71 @@ void KeypadTest::wrongConfirmationsInARowAreThrottled() {
     tryShellCode();
     QTRY_COMPARE_WITH_TIMEOUT(k.Log(), QStringList{QStringLiteral("RunCommand x-session-manager")},
                               10000);
+}
+
+// The main menu's exit is open to everyone and the kiosk comes straight back: a restart must
+// not give a guesser five fresh tries.
+void KeypadTest::theDelayOutlivesARestart() {
+    KioskFixture k;
+    StartWithTestCodes(k);
+    const KeypadThrottle::Time start = std::chrono::system_clock::now();
+    OpenKeypadOverWebWindow();
+    Enter(QStringLiteral("12"));
+    for (int i = 0; i < 5; ++i)
+        Confirm();
+    QVERIFY(k.Log().isEmpty());
+    const QString file = k.state.path() + QStringLiteral("/kiosk/keypad");
+    QVERIFY(QFileInfo(file).isFile());
+    QCOMPARE(QFileInfo(file).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+             QFileDevice::Permissions());
+
+    k.Stop();
+    StartWithTestCodes(k);
+    const auto tryShellCode = [] {
+        OpenKeypadOverWebWindow();
+        Enter(TestShellCode);
+        PressConfirm();
+    };
+    tryShellCode();
+    QVERIFY(!Form26->Deciding()); // not even checked
+    QVERIFY(k.Log().isEmpty());
+
+    // The delay ends when it would have without the restart.
+    Form26->Now = [start] { return start + std::chrono::seconds(31); };
+    tryShellCode();
+    QTRY_COMPARE_WITH_TIMEOUT(k.Log(), QStringList{QStringLiteral("RunCommand x-session-manager")},
+                              10000);
+}
+
+void KeypadTest::aStateFileNotOursMeansNoDelay_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("folderInstead");
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("garbage") << QByteArray("\x7f"
+                                           "ELF\x02\x01\x01 not a throttle")
+                             << false;
+    QTest::newRow("cut short") << QByteArray("wrong 9\nunt") << false;
+    QTest::newRow("a folder in its place") << QByteArray() << true;
+}
+
+// A state file that is not one of ours (or cannot be read) is no delay yet, never a failure;
+// the keypad works as on a first start.
+void KeypadTest::aStateFileNotOursMeansNoDelay() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, folderInstead);
+    KioskFixture k;
+    const QString file = k.state.path() + QStringLiteral("/kiosk/keypad");
+    QVERIFY(QDir().mkpath(folderInstead ? file : k.state.path() + QStringLiteral("/kiosk")));
+    if (!folderInstead) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(content), content.size());
+    }
+    StartWithTestCodes(k);
+    OpenKeypadOverWebWindow();
+    Enter(TestShellCode);
+    Confirm();
+    QCOMPARE(k.Log(), QStringList{QStringLiteral("RunCommand x-session-manager")});
 }
 
 void KeypadTest::keypadIsNotModalWebWindowStillTakesTouches() {

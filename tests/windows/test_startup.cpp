@@ -25,6 +25,7 @@ private slots:
     void exceptionInOnCreateShowsBoxAndStartGoesOn();
     void exceptionInConstructorBodyEndsStartBeforeAnyWindowIsShown();
     void missingContentDirStillCreatesAllWindows();
+    void windowsAreBorderlessAndPlaced_data();
     void windowsAreBorderlessAndPlaced();
 };
 
@@ -116,8 +117,19 @@ void StartupTest::missingContentDirStillCreatesAllWindows() {
         QVERIFY(w != nullptr);
 }
 
+void StartupTest::windowsAreBorderlessAndPlaced_data() {
+    QTest::addColumn<QPoint>("origin");
+    QTest::newRow("primary display alone") << QPoint();
+    // Another output left of the primary one, or above it: the kiosk stays on the primary.
+    QTest::newRow("primary display at +1280+0") << QPoint(1280, 0);
+    QTest::newRow("primary display at +0+1024") << QPoint(0, 1024);
+}
+
+// Placed on the primary display, relative to its top-left corner.
 void StartupTest::windowsAreBorderlessAndPlaced() {
+    QFETCH(QPoint, origin);
     KioskFixture k;
+    k.fake->desktop.screenOrigin = origin;
     QVERIFY(k.Start());
     struct Expected {
         QWidget* form;
@@ -131,7 +143,7 @@ void StartupTest::windowsAreBorderlessAndPlaced() {
     for (const Expected& e : table) {
         auto* form = static_cast<KioskForm*>(e.form);
         form->ShowInFront();
-        QCOMPARE(form->geometry(), e.geometry);
+        QCOMPARE(form->geometry(), e.geometry.translated(origin));
         QVERIFY(form->windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(k.FrontName(), form->objectName());

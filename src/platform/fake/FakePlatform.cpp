@@ -56,6 +56,10 @@ QSize FakeDesktopServices::ScreenSize() {
     return screenSize;
 }
 
+QPoint FakeDesktopServices::ScreenOrigin() {
+    return screenOrigin;
+}
+
 void FakeDesktopServices::SendKeyDown(VirtualKey key) {
     ++keyDowns;
     log_.Add(QStringLiteral("SendKeyDown %1").arg(VirtualKeyName(key)));

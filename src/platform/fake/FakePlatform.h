@@ -30,6 +30,7 @@ public:
     std::optional<DisplayMode> ReadDisplayMode() override;
     bool SetDisplayMode(const DisplayMode& mode) override;
     QSize ScreenSize() override;
+    QPoint ScreenOrigin() override;
     void SendKeyDown(VirtualKey key) override;
     void ClickAtPointer(PointerButton button) override;
     QPoint GetPointerPos() override;
@@ -44,6 +45,7 @@ public:
 
     // What the fake answers and how it behaves.
     QSize screenSize{1280, 1024};
+    QPoint screenOrigin;             // another output may lie left of the primary one
     bool displayModeReadable = true; // false: no mode is read, none is set
     quint64 modeId = 7;              // the id of the primary output's present mode
     QSize wholeScreen;               // every output together; empty: the primary output alone

@@ -77,6 +77,22 @@ GdkDevice* Keyboard() {
     return seat ? gdk_seat_get_keyboard(seat) : nullptr;
 }
 
+bool OpensAWindowOfGtksOwn(const GdkEventKey* event) {
+    const guint modifiers =
+        event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK);
+    switch (gdk_keyval_to_lower(event->keyval)) {
+    case GDK_KEY_period:
+    case GDK_KEY_semicolon:
+        return modifiers & GDK_CONTROL_MASK;
+    case GDK_KEY_Menu:
+        return true;
+    case GDK_KEY_F10:
+        return modifiers & GDK_SHIFT_MASK;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 GtkViewHost::GtkViewHost(QWidget* widget, WebKitWebView* view) : widget_(widget) {
@@ -127,6 +143,14 @@ void GtkViewHost::Show(WebKitWebView* view) {
             return FALSE;
         }),
         this);
+    // Keys of a keyboard hidden behind the kiosk that would open a window of GTK's own above
+    // it: the emoji chooser (with a text field whose menu offers cut, copy and paste) and the
+    // menu keys. The page never sees them either.
+    g_signal_connect(view_, "key-press-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, GtkViewHost*) -> gboolean {
+                         return OpensAWindowOfGtksOwn(event) ? TRUE : FALSE;
+                     }),
+                     this);
     g_signal_connect(
         view_, "button-release-event",
         G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, GtkViewHost* self) -> gboolean {

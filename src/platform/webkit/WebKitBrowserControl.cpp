@@ -3,9 +3,11 @@
 #include "AutoScroll.h"
 #include "GtkViewHost.h"
 #include "OperatorLog.h"
+#include "OptionMenu.h"
 #include "PageScripts.h"
 #include "RefusedSignals.h"
 #include "ScriptDialogs.h"
+#include "UnreachableSite.h"
 #include "WebProcessRecovery.h"
 
 #include <QColor>
@@ -126,22 +128,41 @@ struct WebKitBrowserControl::Signals {
         }
     }
 
-    static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
+    static gboolean LoadFailed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error,
                                WebKitBrowserControl* self) {
         self->loadFailed_ = true;
         self->recovery_->Failed();
-        // A load that was cancelled or refused leaves the page as it was; any other failure
-        // gets the engine's error page.
-        if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
-            !g_error_matches(error, WEBKIT_POLICY_ERROR,
-                             WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
-            self->failedAddress_ = Text(uri);
-        return FALSE;
+        // A load that was cancelled or refused leaves the page as it was.
+        if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+            g_error_matches(error, WEBKIT_POLICY_ERROR,
+                            WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+            return FALSE;
+        // Any other failure shows an error page, a load of its own at the failed address.
+        self->failedAddress_ = Text(uri);
+        const QUrl url(self->failedAddress_);
+        const bool site =
+            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+            !url.host().isEmpty();
+        if (!site)
+            return FALSE; // a local page: the engine's own text names the file
+        // A site that cannot be reached: the kiosk's own page, in the visitor's language.
+        if (!self->tlsRefused_) {
+            static UnreachableSiteLog log;
+            if (const std::optional<QString> line =
+                    log.Add(url.host(), Text(error ? error->message : nullptr),
+                            std::chrono::steady_clock::now()))
+                WriteOperatorLog(*line);
+        }
+        self->tlsRefused_ = false;
+        webkit_web_view_load_alternate_html(view, UnreachableSitePage().toUtf8().constData(), uri,
+                                            nullptr);
+        return TRUE;
     }
 
     static gboolean TlsFailed(WebKitWebView*, const char* uri, GTlsCertificate*,
                               GTlsCertificateFlags, WebKitBrowserControl* self) {
         self->loadFailed_ = true;
+        self->tlsRefused_ = true; // logged here; the error page follows
         WriteOperatorLogCoalesced(QStringLiteral("refused certificate"),
                                   LoggableAddress(QUrl(Text(uri)).toString()));
         return FALSE;
@@ -170,6 +191,7 @@ WebKitBrowserControl::WebKitBrowserControl(ViewMaker newView, const KioskSetting
         PageScripts::Listener{[this](const QString& address) { return BeforeNavigate(address); },
                               [this] { WindowCloseRequested(); }});
     dialogs_ = new ScriptDialogs(this);
+    optionMenu_ = new OptionMenu(this);
     recovery_ = new WebProcessRecovery(this, [this] { return View(); });
     autoScroll_ = new AutoScroll(this, [this] { return View(); });
 
@@ -184,6 +206,7 @@ WebKitBrowserControl::WebKitBrowserControl(ViewMaker newView, const KioskSetting
 
 WebKitBrowserControl::~WebKitBrowserControl() {
     dialogs_->Close();
+    optionMenu_->Close();
     autoScroll_->Stop();
     DisconnectView(View());
     host_.reset();
@@ -205,6 +228,7 @@ void WebKitBrowserControl::ConnectView(WebKitWebView* view) {
     on("load-failed-with-tls-errors", G_CALLBACK(Signals::TlsFailed));
     on("mouse-target-changed", G_CALLBACK(Signals::MouseTarget));
     dialogs_->Connect(view);
+    optionMenu_->Connect(view);
     recovery_->Connect(view);
     RefuseWhatPagesAsk(view);
 }
@@ -212,6 +236,7 @@ void WebKitBrowserControl::ConnectView(WebKitWebView* view) {
 void WebKitBrowserControl::DisconnectView(WebKitWebView* view) {
     g_signal_handlers_disconnect_by_data(view, this);
     g_signal_handlers_disconnect_by_data(view, dialogs_);
+    g_signal_handlers_disconnect_by_data(view, optionMenu_);
     g_signal_handlers_disconnect_by_data(view, recovery_);
 }
 
@@ -219,6 +244,7 @@ void WebKitBrowserControl::StartAfresh() {
     // The engine offers no call that empties a view's history: the view is replaced by a new
     // one, in the same GTK window and with the same scripts.
     dialogs_->PageLeft();
+    optionMenu_->Close();
     autoScroll_->Stop();
     recovery_->Reset();
     statusText_.clear();
@@ -371,10 +397,12 @@ void WebKitBrowserControl::OpenHereLater(const QUrl& url) {
 void WebKitBrowserControl::PageLeft() {
     newWindows_.Reset();
     dialogs_->PageLeft();
+    optionMenu_->Close();
 }
 
 void WebKitBrowserControl::Leaving() {
     dialogs_->Leaving();
+    optionMenu_->Close();
 }
 
 void WebKitBrowserControl::WindowCloseRequested() {
@@ -426,5 +454,6 @@ bool WebKitBrowserControl::event(QEvent* event) {
 
 void WebKitBrowserControl::hideEvent(QHideEvent* event) {
     autoScroll_->Stop();
+    optionMenu_->Close();
     QWidget::hideEvent(event);
 }

@@ -14,6 +14,7 @@ typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 class AutoScroll;
 class GtkViewHost;
+class OptionMenu;
 class PageScripts;
 class ScriptDialogs;
 class WebProcessRecovery;
@@ -27,6 +28,7 @@ class WebProcessRecovery;
 //   GtkViewHost        the view inside this widget, its keys and focus
 //   PageScripts        the kiosk's scripts in the page (script links, window.close)
 //   ScriptDialogs      the page's alert, confirm and prompt boxes
+//   OptionMenu         the page's drop-down lists
 //   WebProcessRecovery a web process that dies or stops answering
 //   AutoScroll         middle-click scrolling, and no middle-click paste
 //   RefuseWhatPagesAsk the signals that always get no
@@ -103,12 +105,14 @@ private:
     std::unique_ptr<PageScripts> scripts_;
     std::unique_ptr<GtkViewHost> host_;
     ScriptDialogs* dialogs_;
+    OptionMenu* optionMenu_;
     WebProcessRecovery* recovery_;
     AutoScroll* autoScroll_;
 
     QString statusText_;
     bool loadFailed_ = false;
-    QString failedAddress_; // of the last load that failed with an error page to come
+    QString failedAddress_;   // of the last load that failed with an error page to come
+    bool tlsRefused_ = false; // the failure to come is a refused certificate, already logged
     bool inNewWindow_ = false;
     bool openingHere_ = false; // while a new window's address is opened in this view
     int quietScripts_ = 0;     // quiet scripts under way

@@ -4,9 +4,9 @@
 #include <QVariant>
 #include <QWidget>
 
-void FitMaximizedWindows(QSize screen) {
+void FitMaximizedWindows(QRect screen) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->property("kioskMaximized").toBool())
-            w->setGeometry(QRect(QPoint(0, 0), screen));
+            w->setGeometry(screen);
     }
 }

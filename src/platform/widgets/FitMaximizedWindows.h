@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QSize>
+#include <QRect>
 
-// Resizes every top-level window marked as maximized to the screen's current size; Qt does
-// not do it by itself after a display mode change.
-void FitMaximizedWindows(QSize screen);
+// Puts every top-level window marked as maximized over the primary display as it now is (its
+// place on the X screen and its size); Qt does not do it by itself after a display mode change.
+void FitMaximizedWindows(QRect screen);

@@ -185,14 +185,14 @@ bool ApplyMode(Display* d, XRRScreenResources* res, const PrimaryOutput& primary
 }
 
 // Lets Qt see the new geometry of the primary output before the windows are fitted to it.
-void FollowNewMode(QSize size) {
+void FollowNewMode(QRect area) {
     QDeadlineTimer deadline(3000);
     QScreen* screen = QGuiApplication::primaryScreen();
-    while (screen && screen->geometry().size() != size && !deadline.hasExpired()) {
+    while (screen && screen->geometry().size() != area.size() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
         QThread::msleep(5);
     }
-    FitMaximizedWindows(size);
+    FitMaximizedWindows(area);
 }
 
 } // namespace
@@ -233,7 +233,7 @@ bool X11DesktopServices::SetDisplayResolution(int width, int height) {
     const QSize screen = ScreenAround(d, resources.res, target, *primary);
     if (!ApplyMode(d, resources.res, *primary, *chosen, screen))
         return false;
-    FollowNewMode(target);
+    FollowNewMode(QRect(QPoint(primary->crtc->x, primary->crtc->y), target));
     return true;
 }
 
@@ -277,8 +277,19 @@ bool X11DesktopServices::SetDisplayMode(const DisplayMode& saved) {
     const QSize screen = ScreenAround(d, resources.res, size, *primary).expandedTo(saved.screen);
     if (!ApplyMode(d, resources.res, *primary, *mode, screen))
         return false;
-    FollowNewMode(size);
+    FollowNewMode(QRect(QPoint(primary->crtc->x, primary->crtc->y), size));
     return true;
+}
+
+QPoint X11DesktopServices::ScreenOrigin() {
+    if (Display* d = X11Display()) {
+        ScreenResources resources(d, DefaultRootWindow(d));
+        if (const std::optional<PrimaryOutput> primary = FindPrimary(d, resources.res))
+            return QPoint(primary->crtc->x, primary->crtc->y);
+        return QPoint();
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().topLeft() : QPoint();
 }
 
 QSize X11DesktopServices::ScreenSize() {
@@ -335,11 +346,11 @@ void X11DesktopServices::ClickAtPointer(PointerButton button) {
 }
 
 QPoint X11DesktopServices::GetPointerPos() {
-    return QCursor::pos();
+    return QCursor::pos() - ScreenOrigin();
 }
 
 void X11DesktopServices::SetPointerPos(QPoint pos) {
-    QCursor::setPos(pos);
+    QCursor::setPos(ScreenOrigin() + pos);
     if (Display* d = X11Display())
         XSync(d, False);
 }
@@ -400,6 +411,7 @@ void X11DesktopServices::ShowExceptionBox(const QString& message) {
 }
 
 void X11DesktopServices::Terminate() {
+    endAsked_ = true;
     // Quits once the running handler has returned to the event loop.
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }

@@ -14,6 +14,7 @@ public:
     std::optional<DisplayMode> ReadDisplayMode() override;
     bool SetDisplayMode(const DisplayMode& mode) override;
     QSize ScreenSize() override;
+    QPoint ScreenOrigin() override;
     void SendKeyDown(VirtualKey key) override;
     void ClickAtPointer(PointerButton button) override;
     QPoint GetPointerPos() override;
@@ -25,7 +26,12 @@ public:
     std::chrono::milliseconds SinceLastInput() override;
     void ShowExceptionBox(const QString& message) override;
     void Terminate() override;
+    // Whether the kiosk was asked to end. A quit that comes before the event loop runs (a signal
+    // during start-up's mode switch, which serves events) does nothing in Qt: whoever starts the
+    // loop asks this first.
+    bool EndAsked() const { return endAsked_; }
 
 private:
     QString title_;
+    bool endAsked_ = false;
 };

@@ -4,8 +4,11 @@
 #include "WindowSet.h"
 
 #include <QDir>
+#include <QFile>
 
 KioskFixture::KioskFixture() : settings(TestSettings(content.path())) {
+    // What the kiosk keeps between runs (the keypad's delay) stays with this fixture.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     InstallFontSubstitutions();
     fake = std::make_unique<FakePlatform>(settings);
     fake->desktop.frontWindow = [this] { return FrontName(); };

@@ -28,6 +28,7 @@ public:
     QStringList& Log() { return fake->log.entries; }
 
     QTemporaryDir content;
+    QTemporaryDir state; // XDG_STATE_HOME
     KioskSettings settings;
     std::unique_ptr<FakePlatform> fake;
 };

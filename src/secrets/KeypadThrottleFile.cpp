@@ -1,0 +1,42 @@
+#include "KeypadThrottleFile.h"
+
+#include "OperatorLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+QString KeypadThrottleFilePath() {
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/kiosk/keypad");
+}
+
+KeypadThrottle LoadKeypadThrottle(const QString& path, KeypadThrottle::Time now) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // Ours is a few dozen bytes; anything much larger is not ours.
+    const QByteArray text = file.read(256);
+    return KeypadThrottle::FromText(std::string_view(text.constData(), size_t(text.size())), now);
+}
+
+void SaveKeypadThrottle(const QString& path, const KeypadThrottle& throttle) {
+    const std::string text = throttle.ToText();
+    QString error;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        error = QStringLiteral("cannot create its folder");
+    } else {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
+            error = file.errorString();
+    }
+    if (!error.isEmpty())
+        WriteOperatorLog(QStringLiteral("cannot keep the keypad's delay across restarts in %1: "
+                                        "%2")
+                             .arg(path, error));
+}
