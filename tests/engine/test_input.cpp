@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
 
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void middleClickPastesInNoTextFieldOfTheKiosk();
     void aTitleShowsNoTooltip();
     void keysOpenNoWindowOfGtksOwn_data();
+    void aDropDownListBelongsToItsPage();
     void keysOpenNoWindowOfGtksOwn();
 };
 
@@ -269,6 +271,79 @@ void InputTest::keysOpenNoWindowOfGtksOwn() {
     popups.Look();
     QCOMPARE(popups.seen, QStringList());
     QCOMPARE(ViewableRootWindows(), before);
+}
+
+namespace {
+
+// The page's drop-down list, while it is open.
+QListWidget* OpenList() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("OptionMenu") && w->isVisible())
+            return qobject_cast<QListWidget*>(w);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A page's drop-down list is the kiosk's own, not a window of GTK's that outlived its page and
+// ate the next touch: a touched item is chosen, leaving the page closes the list, and a touch on
+// one of the kiosk's buttons while it is open reaches the button at once.
+void InputTest::aDropDownListBelongsToItsPage() {
+    Browser b(Factory());
+    const QString select =
+        Page(QStringLiteral("select.html"),
+             QStringLiteral("<body style='margin:0'><select id=s style='font-size:30px;width:300px;"
+                            "height:60px' onchange=\"document.title='chose '+s.value\">"
+                            "<option value=one>one<option value=two>two<option value=three>three"
+                            "</select></body>"));
+    QVERIFY(b.Load(select));
+    Page(QStringLiteral("next.html"), QStringLiteral("<title>next</title><p>next</p>"));
+    const int before = ViewableRootWindows();
+    const auto openList = [&]() -> QListWidget* {
+        Click(b.At(100, 30));
+        return QTest::qWaitFor([] { return OpenList() != nullptr; }, EventTimeoutMs) ? OpenList()
+                                                                                     : nullptr;
+    };
+
+    QListWidget* list = openList();
+    QVERIFY(list);
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    QCOMPARE(items, (QStringList{"one", "two", "three"}));
+    QCOMPARE(list->currentRow(), 0);
+    QVERIFY(list->geometry().top() >= b.At(0, 60).y()); // below the element
+    Click(list->viewport()->mapToGlobal(list->visualItemRect(list->item(1)).center()));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("chose two"), EventTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!OpenList(), EventTimeoutMs);
+
+    // The kiosk leaves the page with the list open: the list goes with its page.
+    QVERIFY(openList());
+    b.control->Navigate(PagePath(QStringLiteral("next.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("next"), LoadTimeoutMs);
+    QVERIFY(!OpenList());
+    QCOMPARE(ViewableRootWindows(), before);
+
+    // A touch on a button of the kiosk while the list is open reaches the button the first
+    // time, and the list closes.
+    QVERIFY(b.Load(select));
+    QPushButton home(QStringLiteral("home"));
+    home.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    home.setGeometry(850, 600, 150, 100);
+    int homeTouched = 0;
+    connect(&home, &QPushButton::clicked, [&] { ++homeTouched; });
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    QVERIFY(openList());
+    Click(home.mapToGlobal(home.rect().center()));
+    QTRY_COMPARE_WITH_TIMEOUT(homeTouched, 1, EventTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!OpenList(), EventTimeoutMs);
+
+    // A touch on the page beside the list closes it too.
+    QVERIFY(openList());
+    Click(b.At(600, 400));
+    QTRY_VERIFY_WITH_TIMEOUT(!OpenList(), EventTimeoutMs);
 }
 
 QTEST_MAIN(InputTest)

@@ -1,15 +1,23 @@
 #include "OptionMenu.h"
 
-#include <QActionGroup>
+#include <QApplication>
 #include <QFont>
-#include <QMenu>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QWidget>
+
+// Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
+#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <utility>
 
-// Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
-#include <webkit2/webkit2.h>
+namespace {
+
+constexpr int ItemRole = Qt::UserRole + 1; // the engine's index of an item
+
+} // namespace
 
 OptionMenu::OptionMenu(QWidget* owner) : QObject(owner), owner_(owner) {}
 
@@ -21,81 +29,111 @@ void OptionMenu::Connect(WebKitWebView* view) {
     g_signal_connect(view, "show-option-menu",
                      G_CALLBACK(+[](WebKitWebView*, WebKitOptionMenu* menu, GdkEvent*,
                                     GdkRectangle* place, OptionMenu* self) -> gboolean {
-                         self->Show(menu, place->x, place->y, place->width, place->height);
+                         self->Show(menu, QRect(place->x, place->y, place->width, place->height));
                          return TRUE;
                      }),
                      this);
 }
 
-void OptionMenu::Show(WebKitOptionMenu* menu, int x, int y, int width, int height) {
+void OptionMenu::Show(WebKitOptionMenu* menu, QRect place) {
     Close();
     menu_ = WEBKIT_OPTION_MENU(g_object_ref(menu));
-    // The page takes the list away (the element goes, the page changes it): the menu goes too.
-    closeHandler_ =
-        g_signal_connect(menu_, "close", G_CALLBACK(+[](WebKitOptionMenu*, OptionMenu* self) {
-                             if (self->shown_)
-                                 self->shown_->close();
-                         }),
-                         this);
+    // The page takes the list away (the element goes, the page changes it): the list goes too.
+    closeHandler_ = g_signal_connect(
+        menu_, "close", G_CALLBACK(+[](WebKitOptionMenu*, OptionMenu* self) { self->Close(); }),
+        this);
 
-    auto* list = new QMenu(owner_);
+    // A window of the kiosk above the page that takes no grab: a touch elsewhere goes where it
+    // lands.
+    auto* list = new QListWidget(owner_->window());
+    list->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                         Qt::WindowDoesNotAcceptFocus);
     list->setAttribute(Qt::WA_DeleteOnClose);
+    list->setAttribute(Qt::WA_ShowWithoutActivating);
     list->setObjectName(QStringLiteral("OptionMenu"));
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Large enough for a finger.
     QFont font = list->font();
-    font.setPixelSize(std::max(20, height * 2 / 3));
+    font.setPixelSize(std::max(20, place.height() * 2 / 3));
     list->setFont(font);
-    list->setMinimumWidth(width);
-    auto* group = new QActionGroup(list);
     const guint count = webkit_option_menu_get_n_items(menu_);
     for (guint i = 0; i < count; ++i) {
         WebKitOptionMenuItem* item = webkit_option_menu_get_item(menu_, i);
         const QString label = QString::fromUtf8(webkit_option_menu_item_get_label(item));
+        auto* row = new QListWidgetItem(list);
         if (webkit_option_menu_item_is_group_label(item)) {
-            list->addSection(label);
+            QFont bold = font;
+            bold.setBold(true);
+            row->setFont(bold);
+            row->setText(label);
+            row->setFlags(Qt::NoItemFlags);
             continue;
         }
-        QAction* action = list->addAction(
-            webkit_option_menu_item_is_group_child(item) ? QStringLiteral("    ") + label : label);
-        action->setCheckable(true);
-        action->setChecked(webkit_option_menu_item_is_selected(item));
-        action->setEnabled(webkit_option_menu_item_is_enabled(item));
-        group->addAction(action);
-        if (action->isChecked())
-            list->setActiveAction(action);
-        QObject::connect(action, &QAction::triggered, this, [this, i] {
-            if (menu_)
-                webkit_option_menu_activate_item(menu_, i);
-        });
+        row->setText(webkit_option_menu_item_is_group_child(item) ? QStringLiteral("    ") + label
+                                                                  : label);
+        row->setData(ItemRole, int(i));
+        row->setFlags(webkit_option_menu_item_is_enabled(item)
+                          ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                          : Qt::NoItemFlags);
+        if (webkit_option_menu_item_is_selected(item))
+            list->setCurrentItem(row);
     }
-    // A touched item is triggered after the list hides: the page's list is let go after that.
-    QObject::connect(list, &QMenu::aboutToHide, this, [this, menu = menu_] {
-        QMetaObject::invokeMethod(
-            this,
-            [this, menu] {
-                if (menu_ == menu)
-                    Finished();
-            },
-            Qt::QueuedConnection);
+    QObject::connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* row) {
+        const QVariant index = row->data(ItemRole);
+        if (index.isValid())
+            Choose(index.toInt());
     });
+
+    // Below the element, or above it where the screen ends; as wide as the element at least.
+    const int rowHeight = std::max(list->sizeHintForRow(0), font.pixelSize() + 8);
+    const QRect screen = owner_->screen() ? owner_->screen()->geometry() : QRect();
+    const QPoint below = owner_->mapToGlobal(place.bottomLeft() + QPoint(0, 1));
+    const QPoint above = owner_->mapToGlobal(place.topLeft());
+    const int room = std::max(screen.bottom() - below.y(), above.y() - screen.top());
+    const int height = std::min(int(count) * rowHeight + 4, std::max(rowHeight * 3, room));
+    const int width = std::max(place.width(), list->sizeHintForColumn(0) + 24 +
+                                                  list->verticalScrollBar()->sizeHint().width());
+    QPoint at = below;
+    if (screen.isValid() && below.y() + height > screen.bottom() + 1)
+        at = QPoint(above.x(), std::max(screen.top(), above.y() - height));
+    list->setGeometry(QRect(at, QSize(width, height)));
+    if (list->currentItem())
+        list->scrollToItem(list->currentItem());
     shown_ = list;
-    list->popup(owner_->mapToGlobal(QPoint(x, y + height)));
+    list->show();
+    list->raise();
+    qApp->installEventFilter(this);
+}
+
+void OptionMenu::Choose(int item) {
+    if (menu_)
+        webkit_option_menu_activate_item(menu_, guint(item));
+    Close();
 }
 
 void OptionMenu::Close() {
-    if (shown_)
-        shown_->close(); // Finished() lets go of the page's list
-    Finished();
-}
-
-void OptionMenu::Finished() {
+    qApp->removeEventFilter(this);
+    if (QListWidget* list = shown_) {
+        shown_.clear();
+        list->close();
+    }
     WebKitOptionMenu* menu = std::exchange(menu_, nullptr);
     if (!menu)
         return;
     g_signal_handler_disconnect(menu, closeHandler_);
     closeHandler_ = 0;
-    // The page hears that its list is closed (after a choice, which the engine has already
-    // taken).
+    // The page hears that its list is closed (after a choice, which the engine has taken).
     webkit_option_menu_close(menu);
     g_object_unref(menu);
+}
+
+bool OptionMenu::eventFilter(QObject* watched, QEvent* event) {
+    // A touch anywhere else closes the list, and goes on to what it touched.
+    if (event->type() == QEvent::MouseButtonPress && shown_ && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget != shown_ && !shown_->isAncestorOf(widget))
+            QMetaObject::invokeMethod(this, &OptionMenu::Close, Qt::QueuedConnection);
+    }
+    return false;
 }

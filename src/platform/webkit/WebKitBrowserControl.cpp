@@ -422,6 +422,8 @@ void WebKitBrowserControl::PressedInView() {
     // the view, as it would for a widget of its own.
     if (QWidget* top = window(); top && !top->isActiveWindow())
         top->activateWindow();
+    // A touch on the page closes its open list, as one anywhere else does.
+    optionMenu_->Close();
     // The page's box stays in sight of the page that waits for it.
     if (QDialog* box = dialogs_->Box())
         box->raise();
