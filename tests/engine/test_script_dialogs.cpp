@@ -1,6 +1,7 @@
 // The browser control with the real engine: a page's alert, confirm and prompt come up as the
 // kiosk's boxes, answered by touch, few enough, and gone with the page.
 #include "EngineFixture.h"
+#include "StderrCapture.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -19,6 +20,8 @@ private Q_SLOTS:
     void scriptDialogsAnsweredByTouch();
     void dialogStormShowsThreeBoxesUntilThePageIsLeft();
     void leavingThePageDismissesItsBox();
+    void clearingBrowsingDataDismissesTheBoxFirst_data();
+    void clearingBrowsingDataDismissesTheBoxFirst();
 };
 
 void ScriptDialogsTest::scriptDialogsAnsweredByTouch_data() {
@@ -147,6 +150,37 @@ void ScriptDialogsTest::leavingThePageDismissesItsBox() {
         QTRY_VERIFY_WITH_TIMEOUT(!ShownBox(), EventTimeoutMs);
         QVERIFY(b.Load(loop));
     }
+}
+
+void ScriptDialogsTest::clearingBrowsingDataDismissesTheBoxFirst_data() {
+    QTest::addColumn<QString>("script");
+    QTest::newRow("one box") << "alert('Office closed')";
+    QTest::newRow("one box after another") << "for (var i = 0; i < 200; ++i) alert('again ' + i)";
+}
+
+void ScriptDialogsTest::clearingBrowsingDataDismissesTheBoxFirst() {
+    QFETCH(QString, script);
+    // The visitor walked away from a page's box; the kiosk resets for the next one.
+    Browser b(Factory());
+    Browser other(Factory(), QStringLiteral("Other"));
+    QVERIFY(b.Load(Page(QStringLiteral("left.html"), QStringLiteral("<title>left</title>"))));
+    QVERIFY(other.Load(Page(QStringLiteral("still.html"), QStringLiteral("<title>still</title>"))));
+    b.Start(script);
+    QTRY_VERIFY_WITH_TIMEOUT(ShownBox(), EventTimeoutMs);
+    StderrCapture err;
+    Factory().ClearBrowsingData();
+    // The engine finished clearing: the box no longer held the web process.
+    QCOMPARE(err.Lines(), QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(!ShownBox(), EventTimeoutMs);
+    // Both views are empty and take the next visitor's pages.
+    for (Browser* browser : {&b, &other}) {
+        browser->wk = browser->view->View();
+        QCOMPARE(browser->Uri(), QString());
+        QVERIFY(browser->Load(
+            Page(QStringLiteral("next.html"), QStringLiteral("<title>next</title>"))));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->Title(), QStringLiteral("next"), EventTimeoutMs);
+    }
+    QCOMPARE(err.Lines(), QStringList());
 }
 
 QTEST_MAIN(ScriptDialogsTest)

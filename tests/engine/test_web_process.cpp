@@ -5,6 +5,7 @@
 #include "StderrCapture.h"
 #include "WebProcessSandbox.h"
 
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QUrl>
 #include <QtTest>
@@ -17,6 +18,12 @@ private Q_SLOTS:
     void webProcessesAreSandboxedAndShared();
     void deadWebProcessIsReplacedInPlaceWithoutADialog();
     void hungWebProcessIsEndedAndEveryPageComesBack();
+    void hungPageLeftByBackGoesBack();
+    void processWaitingForTheKioskIsNotEnded_data();
+    void processWaitingForTheKioskIsNotEnded();
+    void runawayMemoryEndsTheProcessAndThePageComesBack();
+    void sandboxWatchLooksAtEveryNewProcess_data();
+    void sandboxWatchLooksAtEveryNewProcess();
     // Last: it makes engines of its own, whose web processes the tests above would count.
     void webProcessOutsideTheSandboxReported_data();
     void webProcessOutsideTheSandboxReported();
@@ -127,6 +134,170 @@ void WebProcessTest::hungWebProcessIsEndedAndEveryPageComesBack() {
                                      .arg(address(after))}));
     popups.Look();
     QCOMPARE(popups.seen, QStringList());
+}
+
+void WebProcessTest::hungPageLeftByBackGoesBack() {
+    Browser web(Factory(), QStringLiteral("Form2"));
+    const QString first =
+        Page(QStringLiteral("first.html"), QStringLiteral("<title>first</title>"));
+    const QString hang = Page(QStringLiteral("hang-back.html"),
+                              QStringLiteral("<title>hang</title><script>"
+                                             "setTimeout(function(){for(;;){}},200)</script>"));
+    QVERIFY(web.Load(first));
+    QVERIFY(web.Load(hang));
+    QTest::qWait(500);
+    StderrCapture err;
+    web.completed = 0;
+
+    // The visitor touches back: the process is ended, and the page before is what comes back,
+    // not the page that hung it (which would hang it again at each touch).
+    web.control->GoBack();
+    QTRY_COMPARE_WITH_TIMEOUT(web.completed, 1, 3 * EventTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(web.Title(), QStringLiteral("first"), EventTimeoutMs);
+    const QString firstAddress = QUrl::fromLocalFile(first).toString();
+    QCOMPARE(web.Uri(), firstAddress);
+    QCOMPARE(err.Lines(QStringLiteral("kiosk: renderer of Form2")),
+             QStringList{QStringLiteral("kiosk: renderer of Form2 stopped responding; loading %1")
+                             .arg(firstAddress)});
+    // The page that hung is still the one ahead in the history.
+    QVERIFY(webkit_web_view_can_go_forward(web.wk));
+    QVERIFY(!webkit_web_view_can_go_back(web.wk));
+}
+
+void WebProcessTest::processWaitingForTheKioskIsNotEnded_data() {
+    QTest::addColumn<QString>("script");
+    QTest::newRow("the page's box") << "alert('Office closed'); document.title = 'answered'";
+    QTest::newRow("the restricted-site notice")
+        << "window.open('http://elsewhere.example/'); document.title = 'answered'";
+}
+
+void WebProcessTest::processWaitingForTheKioskIsNotEnded() {
+    QFETCH(QString, script);
+    // Two windows on one web process; a page of one waits for the kiosk's answer.
+    Browser web(Factory(), QStringLiteral("Form2"));
+    Browser other(Factory(), QStringLiteral("Form6"));
+    QVERIFY(web.Load(Page(QStringLiteral("asking.html"), QStringLiteral("<title>asking</title>"))));
+    QVERIFY(
+        other.Load(Page(QStringLiteral("before.html"), QStringLiteral("<title>before</title>"))));
+    const QString after =
+        Page(QStringLiteral("other.html"), QStringLiteral("<title>other</title>"));
+    const QList<qint64> shared = WebProcesses();
+    QCOMPARE(shared.size(), 1);
+    StderrCapture err;
+
+    // Meanwhile the visitor touches on in another window, which needs the process; it is given
+    // longer than the kiosk and the engine take to end a process that does not answer.
+    bool ended = false;
+    auto meanwhile = [&] {
+        other.control->Navigate(after);
+        ended = QTest::qWaitFor([&] { return !WebProcesses().contains(shared.first()); },
+                                EventTimeoutMs);
+    };
+    bool noticeShown = false;
+    web.control->OnNewWindow2 = [&](const QString&, bool& cancel) {
+        // As the web window refuses a site: a notice in a loop of its own until it is touched.
+        cancel = true;
+        QMessageBox notice(QMessageBox::Information, QString(), QStringLiteral("restricted"));
+        notice.setWindowModality(Qt::ApplicationModal);
+        notice.show();
+        noticeShown = true;
+        meanwhile();
+        notice.accept();
+    };
+    web.Start(script);
+    if (script.startsWith(QLatin1String("alert"))) {
+        QTRY_VERIFY_WITH_TIMEOUT(ShownBox(), EventTimeoutMs);
+        meanwhile();
+        ShownBox()->accept();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(web.Title(), QStringLiteral("answered"), 3 * EventTimeoutMs);
+    QCOMPARE(noticeShown, script.startsWith(QLatin1String("window.open")));
+    QVERIFY(!ended);
+    // Answered, the process goes on: the other window's page loads, nothing is reloaded.
+    QTRY_COMPARE_WITH_TIMEOUT(other.Title(), QStringLiteral("other"), EventTimeoutMs);
+    QCOMPARE(WebProcesses(), shared);
+    QCOMPARE(err.Lines(), QStringList());
+}
+
+void WebProcessTest::runawayMemoryEndsTheProcessAndThePageComesBack() {
+    Browser web(Factory(), QStringLiteral("Form2"));
+    QVERIFY(web.Load(Page(QStringLiteral("calm.html"), QStringLiteral("<title>calm</title>"))));
+    // A page that takes 16 MiB more every 20 ms, up to 3 GiB (where it stops, so that a kiosk
+    // without a ceiling fails this test without taking the machine down).
+    const QString hog =
+        Page(QStringLiteral("hog.html"),
+             QStringLiteral("<title>hog</title><script>var kept = [];"
+                            "function grow() {"
+                            "  if (kept.length * 16 >= 3072) { document.title = 'grown'; return; }"
+                            "  var block = new Uint8Array(16 << 20); block.fill(kept.length + 1);"
+                            "  kept.push(block); setTimeout(grow, 20); }"
+                            "grow();</script>"));
+    const QList<qint64> before = WebProcesses();
+    QCOMPARE(before.size(), 1);
+    StderrCapture err;
+    const QString line = QStringLiteral("kiosk: renderer of Form2 exceeded its memory limit and "
+                                        "was ended; reloading %1 in 1 s")
+                             .arg(QUrl::fromLocalFile(hog).toString());
+    web.control->Navigate(hog);
+    QTRY_VERIFY_WITH_TIMEOUT(err.Lines().contains(line) || web.Title() == QLatin1String("grown"),
+                             3 * LoadTimeoutMs);
+    QCOMPARE(err.Lines().value(0), line);
+    QVERIFY(!WebProcesses().contains(before.first()));
+    // The visitor goes on to another page on a new process.
+    QVERIFY(web.Load(Page(QStringLiteral("calm.html"), QStringLiteral("<title>calm</title>"))));
+    QTRY_COMPARE_WITH_TIMEOUT(web.Title(), QStringLiteral("calm"), EventTimeoutMs);
+    QCOMPARE(WebProcesses().size(), 1);
+}
+
+void WebProcessTest::sandboxWatchLooksAtEveryNewProcess_data() {
+    // What the engine announces and what the watch finds at each look: "start", or "look" and
+    // the processes running, each as id@start and s (sandboxed) or u (not).
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<qint64>("reported"); // 0: none
+    QTest::newRow("every process sandboxed")
+        << "start; look 100@5s; start; look 100@5s; look 100@5s 101@9s" << qint64(0);
+    QTest::newRow("two starts, the second process a tick later")
+        << "start; start; look 100@5s; look 100@5s 101@9u" << qint64(101);
+    QTest::newRow("two processes of one tick, the second outside")
+        << "start; start; look 100@5s 101@9u" << qint64(101);
+    QTest::newRow("an id given again, seen gone in between")
+        << "start; look 100@5s; start; look; look 100@9u" << qint64(100);
+    QTest::newRow("an id given again between two looks")
+        << "start; look 100@5s; start; look 100@9u" << qint64(100);
+}
+
+void WebProcessTest::sandboxWatchLooksAtEveryNewProcess() {
+    QFETCH(QString, steps);
+    QFETCH(qint64, reported);
+    QList<WebProcess> running;
+    SandboxWatch watch([&running] { return running; });
+    int told = 0;
+    watch.OnUnsandboxed([&] { ++told; });
+    StderrCapture err;
+    for (const QString& step : steps.split(QLatin1String("; "))) {
+        QStringList words = step.split(QLatin1Char(' '));
+        if (words.takeFirst() == QLatin1String("start")) {
+            watch.ProcessStarting();
+            continue;
+        }
+        running.clear();
+        for (const QString& word : std::as_const(words)) {
+            const QStringList idAndStart = word.chopped(1).split(QLatin1Char('@'));
+            running << WebProcess{idAndStart.value(0).toLongLong(), word.endsWith(QLatin1Char('s')),
+                                  idAndStart.value(1).toLongLong()};
+        }
+        // The watch's timer takes a look only while it runs.
+        if (watch.Watching())
+            watch.Look();
+    }
+    QCOMPARE(told, reported ? 1 : 0);
+    QCOMPARE(err.Lines(), reported ? QStringList{QStringLiteral("kiosk: error: the web engine "
+                                                                "started its web process %1 "
+                                                                "without its sandbox")
+                                                     .arg(reported)}
+                                   : QStringList());
+    // Done once each start announced was found running.
+    QVERIFY(!watch.Watching());
 }
 
 void WebProcessTest::webProcessOutsideTheSandboxReported_data() {

@@ -1,18 +1,21 @@
 #include "ScriptDialogs.h"
 
 #include "KioskDialogs.h"
+#include "WebProcessRecovery.h"
 
 #include <QInputDialog>
 #include <QMessageBox>
+
+#include <memory>
 
 // Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
 #include <webkit2/webkit2.h>
 
 void ScriptDialogs::Connect(WebKitWebView* view) {
     g_signal_connect(view, "script-dialog",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog,
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitScriptDialog* dialog,
                                     ScriptDialogs* self) -> gboolean {
-                         self->Show(dialog);
+                         self->Show(view, dialog);
                          return TRUE;
                      }),
                      this);
@@ -35,7 +38,7 @@ void ScriptDialogs::PageLeft() {
     Close();
 }
 
-void ScriptDialogs::Show(WebKitScriptDialog* dialog) {
+void ScriptDialogs::Show(WebKitWebView* view, WebKitScriptDialog* dialog) {
     const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
     if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
         // A page cannot hold the visitor on it.
@@ -77,22 +80,26 @@ void ScriptDialogs::Show(WebKitScriptDialog* dialog) {
         return;
     }
     // The box belongs to the page, not to the kiosk: it holds the page's script until it is
-    // answered, while the side panel stays usable and leaving the page dismisses it.
+    // answered, while the side panel stays usable and leaving the page dismisses it. Its web
+    // process waits meanwhile.
     webkit_script_dialog_ref(dialog);
     box_ = box;
-    QObject::connect(box, &QDialog::finished, this, [this, box, dialog, type](int result) {
-        if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM)
-            webkit_script_dialog_confirm_set_confirmed(dialog, result == QMessageBox::Ok);
-        else if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && result == QDialog::Accepted)
-            webkit_script_dialog_prompt_set_text(
-                dialog, static_cast<QInputDialog*>(box)->textValue().toUtf8().constData());
-        webkit_script_dialog_close(dialog);
-        webkit_script_dialog_unref(dialog);
-        if (box_ == box)
-            box_ = nullptr;
-        box->hide();
-        box->deleteLater();
-        burst_.Answered();
-    });
+    auto waiting = std::make_shared<WebProcessRecovery::Waiting>(view);
+    QObject::connect(
+        box, &QDialog::finished, this, [this, box, dialog, type, waiting](int result) mutable {
+            if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+                webkit_script_dialog_confirm_set_confirmed(dialog, result == QMessageBox::Ok);
+            else if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && result == QDialog::Accepted)
+                webkit_script_dialog_prompt_set_text(
+                    dialog, static_cast<QInputDialog*>(box)->textValue().toUtf8().constData());
+            webkit_script_dialog_close(dialog);
+            webkit_script_dialog_unref(dialog);
+            waiting.reset();
+            if (box_ == box)
+                box_ = nullptr;
+            box->hide();
+            box->deleteLater();
+            burst_.Answered();
+        });
     ShowAbove(*box);
 }

@@ -32,7 +32,7 @@ public:
     void PageLeft();
 
 private:
-    void Show(WebKitScriptDialog* dialog);
+    void Show(WebKitWebView* view, WebKitScriptDialog* dialog);
 
     PageBurst burst_;
     QPointer<QDialog> box_;

@@ -240,6 +240,11 @@ void WebKitBrowserControl::DisconnectView(WebKitWebView* view) {
     g_signal_handlers_disconnect_by_data(view, recovery_);
 }
 
+void WebKitBrowserControl::ReleasePage() {
+    Leaving();
+    webkit_web_view_stop_loading(View());
+}
+
 void WebKitBrowserControl::StartAfresh() {
     // The engine offers no call that empties a view's history: the view is replaced by a new
     // one, in the same GTK window and with the same scripts.
@@ -311,6 +316,8 @@ void WebKitBrowserControl::GoBack() {
     if (!webkit_web_view_can_go_back(View()))
         return;
     Leaving();
+    recovery_->GoingBack(
+        webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(View())));
     webkit_web_view_go_back(View());
     recovery_->Probe();
 }
@@ -374,7 +381,11 @@ bool WebKitBrowserControl::NewWindowRequested(const QUrl& url) {
         return true; // the control opens the address in its own view
     bool cancel = false;
     inNewWindow_ = true;
-    OnNewWindow2(url.isEmpty() ? QString() : url.toString(), cancel);
+    {
+        // The page waits for the answer (the window's notice may be up meanwhile).
+        const WebProcessRecovery::Waiting waiting(View());
+        OnNewWindow2(url.isEmpty() ? QString() : url.toString(), cancel);
+    }
     inNewWindow_ = false;
     newWindows_.Answered();
     // A window is never opened either way.

@@ -50,6 +50,10 @@ public:
 
     WebKitWebView* View() const;
 
+    // Lets the page go on without the kiosk: its box dismissed (and the boxes it raises after
+    // it, until the next page), its loads stopped. The engine can then clear its data at once.
+    void ReleasePage();
+
     // Starts afresh with a new, empty view: no history, nothing loaded, nothing of the page
     // before kept in it. Not for the view's own callbacks.
     void StartAfresh();

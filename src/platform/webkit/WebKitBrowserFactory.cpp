@@ -80,6 +80,31 @@ void ApplyProxy(WebKitWebsiteDataManager* data, const KioskSettings& kiosk) {
 
 constexpr int ClearTimeoutMs = 5000;
 
+// The web process's memory ceiling. The engine sets none by default: a runaway page (one was
+// seen at 3.2 GiB) grows until the kernel's OOM killer chooses what dies, the kiosk or the X
+// server as likely as the page. A kiosk PC has 4 GB, shared by X, the kiosk, the engine's
+// network process and the one web process of all the views, which takes about 70 to 250 MiB
+// with the kiosk's pages (and 100 MiB more while the banner plays): the engine ends it
+// beyond 1 GiB, and the views come back as after a crash. It releases caches from a third of
+// that on, and looks every second, so that a page that allocates quickly is caught soon.
+constexpr unsigned WebProcessMemoryLimitMiB = 1024;
+constexpr double WebProcessKillAt = 1.0;
+constexpr double WebProcessMemoryPollSeconds = 1.0;
+
+WebKitWebContext* NewEphemeralContext() {
+    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(memory, WebProcessMemoryLimitMiB);
+    webkit_memory_pressure_settings_set_kill_threshold(memory, WebProcessKillAt);
+    webkit_memory_pressure_settings_set_poll_interval(memory, WebProcessMemoryPollSeconds);
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+    auto* context =
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                        "memory-pressure-settings", memory, nullptr));
+    g_object_unref(data);
+    webkit_memory_pressure_settings_free(memory);
+    return context;
+}
+
 void CancelDownload(WebKitWebContext*, WebKitDownload* download, gpointer) {
     // Nothing is ever saved to the kiosk's disk.
     webkit_download_cancel(download);
@@ -116,7 +141,7 @@ bool StartWebKitPlatform() {
 WebKitBrowserFactory::WebKitBrowserFactory(const KioskSettings& settings) : kiosk_(settings) {
     ClearDebuggingSwitches();
     // Nothing a visitor does is stored: cookies, cache and storage live in memory only.
-    context_ = webkit_web_context_new_ephemeral();
+    context_ = NewEphemeralContext();
     // A page that breaks out of the engine's renderer still meets a sandbox.
     webkit_web_context_set_sandbox_enabled(context_, TRUE);
     webkit_web_context_set_spell_checking_enabled(context_, FALSE);
@@ -170,7 +195,10 @@ WebKitWebView* WebKitBrowserFactory::NewView(WebKitUserContentManager* content) 
 void WebKitBrowserFactory::ClearBrowsingData() {
     // Ephemeral as the context is, it keeps everything for as long as the kiosk runs. The
     // engine clears in its other processes; the next page waits until it has (briefly, and
-    // with no touch taken meanwhile).
+    // with no touch taken meanwhile). A page's box holds the web process until it is
+    // answered, and so would hold the clearing: the pages are let go first.
+    for (WebKitBrowserControl* control : std::as_const(live_))
+        control->ReleasePage();
     auto cleared = std::make_shared<bool>(false);
     webkit_website_data_manager_clear(
         webkit_web_context_get_website_data_manager(context_), WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,

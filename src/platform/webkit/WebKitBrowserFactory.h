@@ -25,7 +25,8 @@ bool StartWebKitPlatform();
 
 // Browser controls over WebKitGTK. All of them share one engine context: ephemeral (nothing a
 // visitor does is written to disk), its web processes sandboxed, certificate errors refused,
-// downloads cancelled, and the proxy of the settings or of the environment. A control made
+// downloads cancelled, the proxy of the settings or of the environment, and a memory ceiling
+// for its web processes. A control made
 // while another lives is related to it, so that the kiosk's views share one web process.
 class WebKitBrowserFactory : public BrowserFactory {
 public:
@@ -35,8 +36,9 @@ public:
     WebKitBrowserFactory& operator=(const WebKitBrowserFactory&) = delete;
 
     std::unique_ptr<BrowserControl> Create(QWidget* site) override;
-    // Cookies, cache and site storage of the context cleared; every control given a new view,
-    // which is how a view's history is emptied.
+    // Each page's box dismissed and its loads stopped (they would hold the web process, and the
+    // clearing with it); then cookies, cache and site storage of the context cleared, and every
+    // control given a new view, which is how a view's history is emptied.
     void ClearBrowsingData() override;
 
     WebKitWebContext* Context() const { return context_; }

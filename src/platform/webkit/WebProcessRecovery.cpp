@@ -26,7 +26,50 @@ QString Loggable(const QUrl& url) {
     return LoggableAddress(url.toString());
 }
 
+QUrl ItemUrl(WebKitBackForwardListItem* item) {
+    const char* uri = item ? webkit_back_forward_list_item_get_uri(item) : nullptr;
+    return QUrl(QString::fromUtf8(uri ? uri : ""));
+}
+
+// Whether `item` is still in the view's history (a page may have replaced it since).
+bool InHistory(WebKitWebView* view, WebKitBackForwardListItem* item) {
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
+    if (webkit_back_forward_list_get_current_item(list) == item)
+        return true;
+    GList* back = webkit_back_forward_list_get_back_list(list);
+    GList* forward = webkit_back_forward_list_get_forward_list(list);
+    const bool found = g_list_find(back, item) || g_list_find(forward, item);
+    g_list_free(back);
+    g_list_free(forward);
+    return found;
+}
+
+// The answers the kiosk holds for the pages of one engine context, kept with the context.
+constexpr const char* WaitsKey = "kiosk-answers-held";
+
+int Waits(WebKitWebContext* context) {
+    return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(context), WaitsKey));
+}
+
+void AddWait(WebKitWebContext* context, int by) {
+    g_object_set_data(G_OBJECT(context), WaitsKey, GINT_TO_POINTER(Waits(context) + by));
+}
+
 } // namespace
+
+WebProcessRecovery::Waiting::Waiting(WebKitWebView* view)
+    : context_(WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_view_get_context(view)))) {
+    AddWait(context_, 1);
+}
+
+WebProcessRecovery::Waiting::~Waiting() {
+    AddWait(context_, -1);
+    g_object_unref(context_);
+}
+
+bool WebProcessRecovery::Waiting::Now(WebKitWebView* view) {
+    return Waits(webkit_web_view_get_context(view)) > 0;
+}
 
 WebProcessRecovery::WebProcessRecovery(QWidget* owner, std::function<WebKitWebView*()> view)
     : QObject(owner), owner_(owner), view_(std::move(view)) {
@@ -34,6 +77,10 @@ WebProcessRecovery::WebProcessRecovery(QWidget* owner, std::function<WebKitWebVi
     connect(&reloadTimer_, &QTimer::timeout, this, [this] { Reload(); });
     hangTimer_.setSingleShot(true);
     connect(&hangTimer_, &QTimer::timeout, this, [this] { EndHung(); });
+}
+
+WebProcessRecovery::~WebProcessRecovery() {
+    ForgetBack();
 }
 
 void WebProcessRecovery::Connect(WebKitWebView* view) {
@@ -45,7 +92,8 @@ void WebProcessRecovery::Connect(WebKitWebView* view) {
                              self->Terminated(QStringLiteral("crashed"));
                              return;
                          case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
-                             self->Terminated(QStringLiteral("ran out of memory"));
+                             self->Terminated(
+                                 QStringLiteral("exceeded its memory limit and was ended"));
                              return;
                          case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
                              // Ended by the kiosk because it stopped answering (every view it
@@ -67,30 +115,54 @@ void WebProcessRecovery::Reset() {
     reloadDelayMs_ = 0;
     hangTimer_.stop();
     probing_ = false;
+    waited_ = false;
     requested_.clear();
+    ForgetBack();
     shown_.clear();
+    reloading_.clear();
     sinceLoaded_.invalidate();
 }
 
 void WebProcessRecovery::Asked(const QUrl& url) {
     requested_ = url;
+    ForgetBack();
+}
+
+void WebProcessRecovery::GoingBack(WebKitBackForwardListItem* item) {
+    requested_.clear();
+    ForgetBack();
+    back_ = WEBKIT_BACK_FORWARD_LIST_ITEM(g_object_ref(item));
+}
+
+void WebProcessRecovery::ForgetBack() {
+    g_clear_object(&back_);
 }
 
 void WebProcessRecovery::Refused(const QUrl& url) {
     if (url == requested_)
         requested_.clear();
+    if (back_ && url == ItemUrl(back_))
+        ForgetBack();
+}
+
+void WebProcessRecovery::Failed() {
+    requested_.clear();
+    ForgetBack();
 }
 
 void WebProcessRecovery::Committed(const QUrl& url) {
     requested_.clear();
+    ForgetBack();
     shown_ = url;
 }
 
 void WebProcessRecovery::Responsiveness(bool responsive) {
-    if (responsive)
+    if (responsive) {
         hangTimer_.stop();
-    else if (!hangTimer_.isActive())
+        waited_ = false;
+    } else if (!hangTimer_.isActive()) {
         hangTimer_.start(HangGraceMs);
+    }
 }
 
 void WebProcessRecovery::Probe() {
@@ -113,13 +185,26 @@ void WebProcessRecovery::Probe() {
             if (!self || self->view_() != WEBKIT_WEB_VIEW(view))
                 return;
             self->probing_ = false;
-            if (webkit_web_view_get_is_web_process_responsive(self->view_()))
+            if (webkit_web_view_get_is_web_process_responsive(self->view_())) {
                 self->hangTimer_.stop();
+                self->waited_ = false;
+            }
         },
         new QPointer<WebProcessRecovery>(this));
 }
 
 void WebProcessRecovery::EndHung() {
+    // A process blocked until the kiosk answers one of its pages is waiting, not hung; once
+    // the answer is given it has a whole grace again to answer.
+    if (Waiting::Now(view_())) {
+        waited_ = true;
+        hangTimer_.start(HangGraceMs);
+        return;
+    }
+    if (std::exchange(waited_, false)) {
+        hangTimer_.start(HangGraceMs);
+        return;
+    }
     WriteOperatorLog(QStringLiteral("the web process of %1 stopped responding; ended")
                          .arg(owner_->window()->objectName()));
     webkit_web_view_terminate_web_process(view_());
@@ -128,6 +213,7 @@ void WebProcessRecovery::EndHung() {
 void WebProcessRecovery::Terminated(const QString& how) {
     hangTimer_.stop();
     probing_ = false;
+    waited_ = false;
     WebKitWebView* view = view_();
     const QString window = owner_->window()->objectName();
     // Where the kiosk had asked the view to go when its process died, it goes there now.
@@ -136,6 +222,18 @@ void WebProcessRecovery::Terminated(const QString& how) {
             QStringLiteral("renderer of %1 %2; loading %3").arg(window, how, Loggable(requested_)));
         reloadTimer_.stop();
         webkit_web_view_load_uri(view, requested_.toEncoded().constData());
+        return;
+    }
+    // So does a step back: the page being left is most likely what ended the process (a
+    // script that never returns), and would end it again.
+    if (back_) {
+        WriteOperatorLog(QStringLiteral("renderer of %1 %2; loading %3")
+                             .arg(window, how, Loggable(ItemUrl(back_))));
+        reloadTimer_.stop();
+        if (InHistory(view, back_))
+            webkit_web_view_go_to_back_forward_list_item(view, back_);
+        else
+            webkit_web_view_load_uri(view, webkit_back_forward_list_item_get_uri(back_));
         return;
     }
     // A view that never showed a page (a window not used yet, a banner whose animation could
@@ -149,19 +247,24 @@ void WebProcessRecovery::Terminated(const QString& how) {
     reloadDelayMs_ = reloadDelayMs_ == 0 || lived ? FirstReloadDelayMs
                                                   : std::min(reloadDelayMs_ * 2, MaxReloadDelayMs);
     sinceLoaded_.invalidate();
-    WriteOperatorLog(
-        QStringLiteral("renderer of %1 %2; reloading %3 in %4 s")
-            .arg(window, how, Loggable(uri && *uri ? QUrl(QString::fromUtf8(uri)) : shown_))
-            .arg(reloadDelayMs_ / 1000));
+    reloading_ = uri && *uri ? QUrl(QString::fromUtf8(uri)) : shown_;
+    WriteOperatorLog(QStringLiteral("renderer of %1 %2; reloading %3 in %4 s")
+                         .arg(window, how, Loggable(reloading_))
+                         .arg(reloadDelayMs_ / 1000));
     reloadTimer_.start(reloadDelayMs_);
 }
 
 void WebProcessRecovery::Reload() {
-    // A view whose process the kiosk ended has forgotten its address; it is loaded anew.
+    // What the log named is what is loaded: the page in the history where it is the current
+    // one; otherwise (a view whose process the kiosk ended has forgotten its address, a page's
+    // own load was under way) it is loaded anew.
     WebKitWebView* view = view_();
+    WebKitBackForwardListItem* current =
+        webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
     const char* uri = webkit_web_view_get_uri(view);
-    if (uri && *uri)
+    if (uri && *uri && QUrl(QString::fromUtf8(uri)) == reloading_ && current &&
+        ItemUrl(current) == reloading_)
         webkit_web_view_reload(view);
-    else if (shown_.isValid())
-        webkit_web_view_load_uri(view, shown_.toEncoded().constData());
+    else if (reloading_.isValid())
+        webkit_web_view_load_uri(view, reloading_.toEncoded().constData());
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -31,6 +32,7 @@ std::optional<bool> NoNewPrivileges(qint64 pid) {
 
 QList<WebProcess> WebProcessesOf(qint64 owner) {
     QHash<qint64, qint64> parents;
+    QHash<qint64, qint64> starts;
     QList<qint64> webProcesses;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& entry : entries) {
@@ -47,7 +49,10 @@ QList<WebProcess> WebProcessesOf(qint64 owner) {
         const qsizetype close = text.lastIndexOf(')');
         if (open < 0 || close < open)
             continue;
-        parents.insert(pid, text.mid(close + 2).split(' ').value(1).toLongLong());
+        // From the state on: the parent is the second field, the start the twentieth.
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        parents.insert(pid, fields.value(1).toLongLong());
+        starts.insert(pid, fields.value(19).toLongLong());
         // The kernel keeps 15 characters of the name.
         if (text.mid(open + 1, close - open - 1) == "WebKitWebProces")
             webProcesses << pid;
@@ -68,36 +73,37 @@ QList<WebProcess> WebProcessesOf(qint64 owner) {
         const std::optional<bool> noNewPrivileges = NoNewPrivileges(pid);
         if (own.isEmpty() || !noNewPrivileges)
             continue;
-        found << WebProcess{pid, own != ownNamespace && *noNewPrivileges};
+        found << WebProcess{pid, own != ownNamespace && *noNewPrivileges, starts.value(pid)};
     }
     return found;
 }
 
-namespace {
-
-// How often and for how long a web process is looked for after the engine said it starts one.
-constexpr int WebProcessLookMs = 100;
-constexpr int WebProcessLooks = 300;
-
-} // namespace
-
-SandboxWatch::SandboxWatch() {
-    timer_.setInterval(WebProcessLookMs);
+SandboxWatch::SandboxWatch(Lister lister) : lister_(std::move(lister)) {
+    if (!lister_)
+        lister_ = [] { return WebProcessesOf(QCoreApplication::applicationPid()); };
+    timer_.setInterval(LookMs);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
 }
 
 void SandboxWatch::ProcessStarting() {
+    ++starting_;
     looks_ = 0;
     timer_.start();
 }
 
 void SandboxWatch::Look() {
-    bool found = false;
-    for (const WebProcess& process : WebProcessesOf(QCoreApplication::applicationPid())) {
-        if (known_.contains(process.pid))
+    const QList<WebProcess> processes = lister_();
+    // A process is known by its id and its start, and only while it runs: the system hands
+    // an id out again, to a process that has not been looked at.
+    QSet<QPair<qint64, qint64>> running;
+    for (const WebProcess& process : processes)
+        running.insert({process.pid, process.started});
+    known_.intersect(running);
+    for (const WebProcess& process : processes) {
+        if (known_.contains({process.pid, process.started}))
             continue;
-        known_.insert(process.pid);
-        found = true;
+        known_.insert({process.pid, process.started});
+        starting_ = std::max(starting_ - 1, 0);
         if (!process.sandboxed && unsandboxed_) {
             WriteOperatorLog(QStringLiteral("error: the web engine started its web process %1 "
                                             "without its sandbox")
@@ -107,6 +113,10 @@ void SandboxWatch::Look() {
             return;
         }
     }
-    if (found || ++looks_ >= WebProcessLooks)
+    // Every process in a tick is looked at; the watch goes on until each start announced has
+    // been found running.
+    if (starting_ == 0 || ++looks_ >= Looks) {
+        starting_ = 0;
         timer_.stop();
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -15,24 +16,40 @@
 struct WebProcess {
     qint64 pid = 0;
     bool sandboxed = false;
+    // When it started (in clock ticks since boot): with the id, which the system hands out
+    // again, it names one process.
+    qint64 started = 0;
 };
 
 QList<WebProcess> WebProcessesOf(qint64 owner);
 
 // Looks at each web process the engine starts, once it runs: the first one found outside its
-// sandbox is reported (once).
+// sandbox is reported (once). Every start the engine announces is waited for, however many
+// come close together, and a process id that the system gives again to a new process is
+// looked at again.
 class SandboxWatch {
 public:
-    SandboxWatch();
+    // The web processes to look at: by default those below the kiosk.
+    using Lister = std::function<QList<WebProcess>()>;
+    explicit SandboxWatch(Lister lister = {});
     // The engine is about to start a web process.
     void ProcessStarting();
     void OnUnsandboxed(std::function<void()> handler) { unsandboxed_ = std::move(handler); }
 
-private:
+    // One look, as the timer takes it.
     void Look();
+    bool Watching() const { return timer_.isActive(); }
 
+    // How often and for how long a web process is looked for after the engine said it starts
+    // one.
+    static constexpr int LookMs = 100;
+    static constexpr int Looks = 300;
+
+private:
+    Lister lister_;
     std::function<void()> unsandboxed_;
     QTimer timer_;
     int looks_ = 0;
-    QSet<qint64> known_;
+    int starting_ = 0;                  // announced starts not yet found running
+    QSet<QPair<qint64, qint64>> known_; // id and start of each process looked at
 };
