@@ -27,8 +27,10 @@ file(READ ${PROJECT_SOURCE_DIR}/deploy/kiosk.ini KIOSK_SAMPLE_INI)
 string(REGEX REPLACE "\nContentDir=[^\n]*" "\nContentDir=${KIOSK_CONTENT_DIR}" KIOSK_INSTALLED_INI
        "${KIOSK_SAMPLE_INI}")
 string(REPLACE "; A relative ContentDir is taken from this file's directory.\n"
-       "; Installed by the kiosk package; run kiosk-check after editing, then\n; systemctl restart kiosk.\n"
+       "; Installed by the kiosk package; run kiosk-check after editing, then\n; systemctl restart kiosk. A relative ContentDir is taken from this file's directory\n; (/etc/kiosk).\n"
        KIOSK_INSTALLED_INI "${KIOSK_INSTALLED_INI}")
+string(REPLACE "see README.md for each one" "see man kiosk for each one" KIOSK_INSTALLED_INI
+       "${KIOSK_INSTALLED_INI}")
 if(KIOSK_INSTALLED_INI STREQUAL KIOSK_SAMPLE_INI OR NOT KIOSK_INSTALLED_INI MATCHES
    "\nContentDir=${KIOSK_CONTENT_DIR}\n")
   message(FATAL_ERROR "deploy/kiosk.ini: no ContentDir line to point at ${KIOSK_CONTENT_DIR}")

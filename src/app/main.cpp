@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     QThread* codeCheck = QThread::create([&app, settings] {
         for (const SettingsError& error : PublishedCodesInForce(settings))
             QMetaObject::invokeMethod(
-                &app, [text = error.Text()] { WriteOperatorLog(QStringLiteral("warning: ") + text); },
+                &app,
+                [text = error.Text()] { WriteOperatorLog(QStringLiteral("warning: ") + text); },
                 Qt::QueuedConnection);
     });
     codeCheck->start(QThread::LowPriority);

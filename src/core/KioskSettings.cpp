@@ -83,17 +83,28 @@ std::optional<QString> HostNameAlone(const QString& text) {
 
 const QStringList& KnownSettingKeys() {
     static const QStringList keys = {
-        QStringLiteral("ContentDir"),           QStringLiteral("CityPortalUrl"),
-        QStringLiteral("DistrictPortalUrl"),    QStringLiteral("NewsPortalUrl"),
-        QStringLiteral("PortalServerUrl"),      QStringLiteral("RegionFragments"),
-        QStringLiteral("GovSuffix"),            QStringLiteral("CityDomainFragment"),
-        QStringLiteral("PortalServerFragment"), QStringLiteral("WeatherPathFragment"),
-        QStringLiteral("WeatherHost"),          QStringLiteral("SupportPhone"),
-        QStringLiteral("SupportPhone2"),        QStringLiteral("ExitCode"),
-        QStringLiteral("ShutdownCode"),         QStringLiteral("ServiceExitCode"),
-        QStringLiteral("ShellCode"),            QStringLiteral("ShutdownCommand"),
-        QStringLiteral("ShellCommand"),         QStringLiteral("RestDayScheduler"),
-        QStringLiteral("ProxyUrl"),             QStringLiteral("ContentEncoding"),
+        QStringLiteral("ContentDir"),
+        QStringLiteral("CityPortalUrl"),
+        QStringLiteral("DistrictPortalUrl"),
+        QStringLiteral("NewsPortalUrl"),
+        QStringLiteral("PortalServerUrl"),
+        QStringLiteral("RegionFragments"),
+        QStringLiteral("GovSuffix"),
+        QStringLiteral("CityDomainFragment"),
+        QStringLiteral("PortalServerFragment"),
+        QStringLiteral("WeatherPathFragment"),
+        QStringLiteral("WeatherHost"),
+        QStringLiteral("SupportPhone"),
+        QStringLiteral("SupportPhone2"),
+        QStringLiteral("ExitCode"),
+        QStringLiteral("ShutdownCode"),
+        QStringLiteral("ServiceExitCode"),
+        QStringLiteral("ShellCode"),
+        QStringLiteral("ShutdownCommand"),
+        QStringLiteral("ShellCommand"),
+        QStringLiteral("RestDayScheduler"),
+        QStringLiteral("ProxyUrl"),
+        QStringLiteral("ContentEncoding"),
         QStringLiteral("IdleResetSeconds"),
     };
     return keys;
@@ -180,7 +191,7 @@ SettingsReport CheckKioskSettings(const QString& givenPath) {
         s.RegionFragments << part.trimmed();
     if (s.RegionFragments.size() != 3)
         fail(SettingsError{QStringLiteral("RegionFragments"),
-                             QStringLiteral("must hold exactly three labels, comma-separated")});
+                           QStringLiteral("must hold exactly three labels, comma-separated")});
     for (const QString& label : s.RegionFragments) {
         if (!label.startsWith(QLatin1Char('.')) || label.size() < 2 || label != label.toLower())
             fail(SettingsError{
@@ -189,7 +200,7 @@ SettingsReport CheckKioskSettings(const QString& givenPath) {
     }
     if (!s.GovSuffix.isEmpty() && !s.GovSuffix.startsWith(QLatin1Char('.')))
         fail(SettingsError{QStringLiteral("GovSuffix"),
-                             QStringLiteral("must start with a full stop")});
+                           QStringLiteral("must start with a full stop")});
 
     const QString idle = ReadText(ini, QStringLiteral("IdleResetSeconds"));
     if (!idle.isEmpty()) {
@@ -198,8 +209,8 @@ SettingsReport CheckKioskSettings(const QString& givenPath) {
         // At most a day: beyond that it would never come on a kiosk switched off at night.
         if (!number || s.IdleResetSeconds < 0 || s.IdleResetSeconds > 86400)
             fail(SettingsError{QStringLiteral("IdleResetSeconds"),
-                                 QStringLiteral("must be a number of seconds from 0 (off) "
-                                                "to 86400")});
+                               QStringLiteral("must be a number of seconds from 0 (off) "
+                                              "to 86400")});
     }
 
     const QString flag = ReadText(ini, QStringLiteral("RestDayScheduler")).toLower();
@@ -207,7 +218,7 @@ SettingsReport CheckKioskSettings(const QString& givenPath) {
         s.RestDayScheduler = true;
     else if (!flag.isEmpty() && flag != QLatin1String("false") && flag != QLatin1String("0"))
         fail(SettingsError{QStringLiteral("RestDayScheduler"),
-                             QStringLiteral("must be true or false")});
+                           QStringLiteral("must be true or false")});
 
     if (!s.ProxyUrl.isEmpty() && !IsProxyAddress(s.ProxyUrl))
         fail(SettingsError{
@@ -215,9 +226,8 @@ SettingsReport CheckKioskSettings(const QString& givenPath) {
             QStringLiteral("\"%1\" is not a proxy address (http://host:port)").arg(s.ProxyUrl)});
     // An encoding the engine does not know would quietly show such pages as Western text.
     if (s.ContentEncoding.isEmpty() || !QStringDecoder(s.ContentEncoding.toLatin1()).isValid())
-        fail(SettingsError{
-            QStringLiteral("ContentEncoding"),
-            QStringLiteral("\"%1\" is not a text encoding").arg(s.ContentEncoding)});
+        fail(SettingsError{QStringLiteral("ContentEncoding"),
+                           QStringLiteral("\"%1\" is not a text encoding").arg(s.ContentEncoding)});
 
     for (auto [key, field] : std::initializer_list<std::pair<const char*, const QString*>>{
              {"CityPortalUrl", &s.CityPortalUrl},
@@ -227,17 +237,17 @@ SettingsReport CheckKioskSettings(const QString& givenPath) {
          }) {
         if (!field->isEmpty() && !IsHttpAddressWithHost(*field))
             fail(SettingsError{QLatin1String(key),
-                                 QStringLiteral("\"%1\" is not a web address").arg(*field)});
+                               QStringLiteral("\"%1\" is not a web address").arg(*field)});
     }
     if (s.PortalServerUrl.endsWith(QLatin1Char('/')))
         fail(SettingsError{QStringLiteral("PortalServerUrl"),
-                             QStringLiteral("must not end with a slash")});
+                           QStringLiteral("must not end with a slash")});
     const std::optional<QString> portalHost = LoadedHost(QUrl(s.PortalServerUrl));
     if (IsHttpAddressWithHost(s.PortalServerUrl) && !s.PortalServerFragment.isEmpty() &&
         (!portalHost ||
          portalHost != LoadedHost(QUrl(QStringLiteral("http://") + s.PortalServerFragment))))
         fail(SettingsError{QStringLiteral("PortalServerUrl"),
-                             QStringLiteral("must be on the host PortalServerFragment names")});
+                           QStringLiteral("must be on the host PortalServerFragment names")});
     if (!s.WeatherHost.isEmpty()) {
         const std::optional<QString> host = HostNameAlone(s.WeatherHost);
         if (!host)
@@ -291,8 +301,8 @@ SettingsReport CheckKioskSettings(const QString& givenPath) {
                                               "prints it (cut short or edited?)")});
         } else {
             fail(SettingsError{QLatin1String(key),
-                             QStringLiteral("holds a code in the clear; store the hash that "
-                                            "kiosk-passcode prints instead")});
+                               QStringLiteral("holds a code in the clear; store the hash that "
+                                              "kiosk-passcode prints instead")});
         }
     }
     for (auto [key, field] : std::initializer_list<std::pair<const char*, const QString*>>{

@@ -49,8 +49,8 @@ QProcess* StartOperatorCommand(const QString& commandLine,
         process, &QProcess::finished, process,
         [process, program, report, life, started](int exitCode, QProcess::ExitStatus status) {
             const bool atOnce = started->isValid() && started->elapsed() < 1000;
-            if (status == QProcess::NormalExit && exitCode == 0 &&
-                life == CommandLife::StaysOpen && atOnce)
+            if (status == QProcess::NormalExit && exitCode == 0 && life == CommandLife::StaysOpen &&
+                atOnce)
                 (*report)(QStringLiteral("could not start %1: it ended within a second of its "
                                          "start")
                               .arg(program),
