@@ -85,7 +85,7 @@ set(CPACK_PACKAGE_VENDOR "District office")
 set(CPACK_PACKAGE_CONTACT "District office IT <kiosk@district-office.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Touch-screen information kiosk of the district office")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Runs full screen on an X session of its own as the unprivileged user kiosk (kiosk.service),\nrestarted whenever it ends. Settings in /etc/kiosk/kiosk.ini; kiosk-check checks a\ndeployment, kiosk-passcode makes the operator codes' hashes.")
+    "Runs full screen on an X session of its own as the unprivileged user\nkiosk (kiosk.service), restarted whenever it ends. Settings in\n/etc/kiosk/kiosk.ini; kiosk-check checks a deployment, kiosk-passcode\nmakes the operator codes' hashes. Guide: /usr/share/doc/kiosk/guide.md.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -300,6 +300,26 @@ def main() -> int:
                       f"status {proc.poll()}, windows {display.windows_in_stacking_order()}, "
                       f"stderr:\n{stderr_text()[-1500:]}")
 
+            # The main menu's exit, touched again and again as soon as the menu is back: the
+            # kiosk comes back each time, and the session and its X server never end.
+            servers = [pid for pid, _, cmd, _ in process_details(harness.process_tree(proc.pid))
+                       if "Xorg" in cmd]
+            back = 0
+            for _ in range(EXIT_TOUCHES):
+                earlier = kiosks(proc)
+                display.touch(*MENU_EXIT)
+                if not harness.wait_until(lambda: (now := kiosks(proc)) and now != earlier and
+                                          ready() and proc.poll() is None, 60, 0.2):
+                    break
+                back += 1
+            r.equal(f"the kiosk is back with its main menu after each of {EXIT_TOUCHES} exits",
+                    back, EXIT_TOUCHES)
+            r.check("the session never ended (the unit stays active, no restart counted)",
+                    proc.poll() is None and all(os.path.exists(f"/proc/{pid}") for pid in servers),
+                    stderr_text()[-800:])
+            r.check("no exit counted as a failure", "kiosk-session:" not in stderr_text(),
+                    stderr_text()[-800:])
+
             display.touch(*MENU_INTRODUCTION)
             r.require("Form6 comes in front", harness.wait_until(
                 lambda: display.front_window_name() == "Form6", 15),
@@ -343,31 +363,13 @@ def main() -> int:
                         "\n".join(l for l in xorg_log.splitlines() if "Option" in l)[:800])
             r.check("the X server read the packaged kiosk.conf",
                     'Using config file: "/etc/X11/kiosk.conf"' in xorg_log)
-        with r.section("the main menu's exit, touched again and again"):
-            servers = [pid for pid, _, cmd, _ in details if "Xorg" in cmd]
-            back = 0
-            for _ in range(EXIT_TOUCHES):
-                before = kiosks(proc)
-                display.touch(*MENU_EXIT)
-                if not harness.wait_until(lambda: (now := kiosks(proc)) and now != before and
-                                          ready() and proc.poll() is None, 60, 0.2):
-                    break
-                back += 1
-            r.equal(f"the kiosk is back with its main menu after each of {EXIT_TOUCHES} exits",
-                    back, EXIT_TOUCHES)
-            r.check("the session never ended (the unit stays active, no restart counted)",
-                    proc.poll() is None and all(os.path.exists(f"/proc/{pid}") for pid in servers),
-                    stderr_text()[-800:])
-            r.check("no exit counted as a failure", "kiosk-session:" not in stderr_text(),
-                    stderr_text()[-800:])
-
         with r.section("stopped as systemd stops the unit"):
             # A SIGTERM to the kiosk alone ends it as its exit does: it comes back.
-            before = kiosks(proc)
-            r.require("the kiosk process is found", len(before) == 1, str(before))
-            os.kill(before[0], signal.SIGTERM)
+            earlier = kiosks(proc)
+            r.require("the kiosk process is found", len(earlier) == 1, str(earlier))
+            os.kill(earlier[0], signal.SIGTERM)
             r.check("a SIGTERM to the kiosk alone brings it back", harness.wait_until(
-                lambda: (now := kiosks(proc)) and now != before and ready(), 60, 0.2))
+                lambda: (now := kiosks(proc)) and now != earlier and ready(), 60, 0.2))
             display.x.close()
             stop_session(proc)
             r.check("the session ends", proc.poll() is not None)
@@ -390,7 +392,7 @@ def main() -> int:
                                          display.visible_windows(), 60, 0.2)
                 if not box:
                     break
-                before = kiosks(proc)
+                earlier = kiosks(proc)
                 seen = box[-1]
                 shot = display.screenshot(f"failing-{attempt + 1}")
                 inner = dataclasses.replace(seen, x=seen.x + 3, y=seen.y + 3,
@@ -400,7 +402,7 @@ def main() -> int:
                     display.touch(*ok)
                 else:
                     display.key("Return")
-                if not harness.wait_until(lambda: not set(before) & set(kiosks(proc)), 30, 0.2):
+                if not harness.wait_until(lambda: not set(earlier) & set(kiosks(proc)), 30, 0.2):
                     break
                 boxes += 1
             r.equal("each failing start says why in a box, touched away", boxes, FAILURES_ALLOWED)
