@@ -1,20 +1,25 @@
 # The Debian package, made by CPack from the normal build (scripts/package):
-#   /usr/lib/kiosk/       the kiosk, the banner beside it, the session's client, kiosk.ini -> /etc
+#   /usr/lib/kiosk/       the kiosk, the banner beside it, the session's client and its notice,
+#                         kiosk.ini -> /etc
 #   /usr/bin/             kiosk-passcode, kiosk-check
 #   /usr/share/kiosk/     the sample deployment's content, the default ContentDir
+#   /usr/share/doc/kiosk/ the operator's guide, copyright, changelog; /usr/share/man: man pages
 #   /etc/kiosk/kiosk.ini  the settings (a conffile: an upgrade never overwrites an edited one)
-#   /lib/systemd/system/kiosk.service, the polkit rule for the shutdown code
+#   /etc/X11/kiosk.conf   the session's X server: no console switch, no Ctrl+Alt+Backspace
+#   /lib/systemd/system/  kiosk.service, kiosk-stopped.service; the polkit rule for shutdown
 set(KIOSK_PKG_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(KIOSK_LIB_DIR lib/kiosk)
 set(KIOSK_CONTENT_DIR /usr/share/kiosk/content)
 
 install(TARGETS kiosk RUNTIME DESTINATION ${KIOSK_LIB_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/deploy/循环播放.swf DESTINATION ${KIOSK_LIB_DIR})
-install(PROGRAMS ${KIOSK_PKG_DIR}/kiosk-session DESTINATION ${KIOSK_LIB_DIR})
+install(PROGRAMS ${KIOSK_PKG_DIR}/kiosk-session ${KIOSK_PKG_DIR}/kiosk-stopped
+        DESTINATION ${KIOSK_LIB_DIR})
 install(TARGETS kiosk-passcode kiosk-check RUNTIME DESTINATION bin)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/deploy/content/ DESTINATION share/kiosk/content)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/kiosk)
-install(FILES ${KIOSK_PKG_DIR}/kiosk.service DESTINATION /lib/systemd/system)
+install(FILES ${KIOSK_PKG_DIR}/kiosk.service ${KIOSK_PKG_DIR}/kiosk-stopped.service
+        DESTINATION /lib/systemd/system)
+install(FILES ${KIOSK_PKG_DIR}/kiosk-xorg.conf DESTINATION /etc/X11 RENAME kiosk.conf)
 install(FILES ${KIOSK_PKG_DIR}/50-kiosk.rules DESTINATION share/polkit-1/rules.d)
 
 # The installed settings: the sample deployment's, with its content where the package puts it.
@@ -22,8 +27,10 @@ file(READ ${PROJECT_SOURCE_DIR}/deploy/kiosk.ini KIOSK_SAMPLE_INI)
 string(REGEX REPLACE "\nContentDir=[^\n]*" "\nContentDir=${KIOSK_CONTENT_DIR}" KIOSK_INSTALLED_INI
        "${KIOSK_SAMPLE_INI}")
 string(REPLACE "; A relative ContentDir is taken from this file's directory.\n"
-       "; Installed by the kiosk package; run kiosk-check after editing, then\n; systemctl restart kiosk.\n"
+       "; Installed by the kiosk package; run kiosk-check after editing, then\n; systemctl restart kiosk. A relative ContentDir is taken from this file's directory\n; (/etc/kiosk).\n"
        KIOSK_INSTALLED_INI "${KIOSK_INSTALLED_INI}")
+string(REPLACE "see README.md for each one" "see man kiosk for each one" KIOSK_INSTALLED_INI
+       "${KIOSK_INSTALLED_INI}")
 if(KIOSK_INSTALLED_INI STREQUAL KIOSK_SAMPLE_INI OR NOT KIOSK_INSTALLED_INI MATCHES
    "\nContentDir=${KIOSK_CONTENT_DIR}\n")
   message(FATAL_ERROR "deploy/kiosk.ini: no ContentDir line to point at ${KIOSK_CONTENT_DIR}")
@@ -36,7 +43,23 @@ install(FILES ${KIOSK_PKG_BUILD}/kiosk.ini DESTINATION /etc/kiosk
 file(CREATE_LINK /etc/kiosk/kiosk.ini ${KIOSK_PKG_BUILD}/kiosk.ini.link SYMBOLIC)
 install(FILES ${KIOSK_PKG_BUILD}/kiosk.ini.link DESTINATION ${KIOSK_LIB_DIR} RENAME kiosk.ini)
 
-file(WRITE ${KIOSK_PKG_BUILD}/conffiles "/etc/kiosk/kiosk.ini\n")
+# The operator's documentation: the guide, the copyright, the changelog and the man pages, the
+# latter two compressed as Debian's policy has them.
+install(FILES ${KIOSK_PKG_DIR}/doc/guide.md ${KIOSK_PKG_DIR}/doc/copyright
+        DESTINATION share/doc/kiosk)
+set(KIOSK_DOCS_COMPRESSED)
+foreach(doc changelog man/kiosk.8 man/kiosk-check.8 man/kiosk-passcode.1)
+  get_filename_component(name ${doc} NAME)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KIOSK_PKG_DIR}/doc/${doc})
+  execute_process(COMMAND gzip -9 -n -c ${KIOSK_PKG_DIR}/doc/${doc}
+                  OUTPUT_FILE ${KIOSK_PKG_BUILD}/${name}.gz COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+install(FILES ${KIOSK_PKG_BUILD}/changelog.gz DESTINATION share/doc/kiosk)
+install(FILES ${KIOSK_PKG_BUILD}/kiosk.8.gz ${KIOSK_PKG_BUILD}/kiosk-check.8.gz
+        DESTINATION share/man/man8)
+install(FILES ${KIOSK_PKG_BUILD}/kiosk-passcode.1.gz DESTINATION share/man/man1)
+
+file(WRITE ${KIOSK_PKG_BUILD}/conffiles "/etc/kiosk/kiosk.ini\n/etc/X11/kiosk.conf\n")
 foreach(script postinst prerm postrm)
   file(COPY ${KIOSK_PKG_DIR}/${script} DESTINATION ${KIOSK_PKG_BUILD}
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
@@ -45,23 +68,24 @@ endforeach()
 
 # What the package needs besides the libraries dpkg-shlibdeps finds in its programs: the X
 # server with the touch screen's input driver, the session's programs, the fonts, the terminal
-# of the default ShellCommand, polkit for the shutdown code, adduser for the user.
+# of the default ShellCommand, xmessage for the session's notice, polkit for the shutdown code,
+# adduser for the user.
 # The engine's library comes through dpkg-shlibdeps; its sandbox's programs are named here,
 # since the kiosk does not run without them.
 set(KIOSK_ENGINE_RUNTIME_DEPENDS "bubblewrap, xdg-dbus-proxy")
 set(KIOSK_RUNTIME_DEPENDS
     "${KIOSK_ENGINE_RUNTIME_DEPENDS}, xserver-xorg-core, xserver-xorg-input-libinput, xinit, kbd,
-     libpam-systemd, systemd, polkitd, fonts-noto-cjk, xterm, adduser")
+     libpam-systemd, systemd, polkitd, fonts-noto-cjk, xterm, x11-utils, adduser")
 string(REGEX REPLACE "[\n ]+" " " KIOSK_RUNTIME_DEPENDS "${KIOSK_RUNTIME_DEPENDS}")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kiosk)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "District office")
-set(CPACK_PACKAGE_CONTACT "District office IT <kiosk@localhost>")
+set(CPACK_PACKAGE_CONTACT "District office IT <kiosk@district-office.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Touch-screen information kiosk of the district office")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Runs full screen on an X session of its own as the unprivileged user kiosk (kiosk.service),\nrestarted whenever it ends. Settings in /etc/kiosk/kiosk.ini; kiosk-check checks a\ndeployment, kiosk-passcode makes the operator codes' hashes.")
+    "Runs full screen on an X session of its own as the unprivileged user\nkiosk (kiosk.service), restarted whenever it ends. Settings in\n/etc/kiosk/kiosk.ini; kiosk-check checks a deployment, kiosk-passcode\nmakes the operator codes' hashes. Guide: /usr/share/doc/kiosk/guide.md.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

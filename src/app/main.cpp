@@ -4,11 +4,14 @@
 #include "KioskDialogs.h"
 #include "KioskSettings.h"
 #include "OperatorLog.h"
+#include "PublishedCodes.h"
 #include "WebKitBrowserFactory.h"
 #include "WindowSet.h"
 #include "X11DesktopServices.h"
 
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QThread>
 
 namespace {
 
@@ -42,7 +45,24 @@ int main(int argc, char** argv) {
         WriteOperatorLog(QStringLiteral("error: the web engine cannot open the X display"));
         return 1;
     }
+    // A published default code lets anyone who has read the documentation leave the kiosk:
+    // said in the journal at every start. Its check is a few hash verifications, made off the
+    // UI thread; the lines are written from the event loop.
+    QThread* codeCheck = QThread::create([&app, settings] {
+        for (const SettingsError& error : PublishedCodesInForce(settings))
+            QMetaObject::invokeMethod(
+                &app,
+                [text = error.Text()] { WriteOperatorLog(QStringLiteral("warning: ") + text); },
+                Qt::QueuedConnection);
+    });
+    codeCheck->start(QThread::LowPriority);
+    const auto waitForCodeCheck = qScopeGuard([codeCheck] {
+        codeCheck->wait();
+        delete codeCheck;
+    });
+
     X11DesktopServices desktop(QString::fromUtf16(ApplicationTitle));
+    desktop.ExpectStaysOpen(settings.ShellCommand);
     WebKitBrowserFactory browsers(settings);
     Platform platform{desktop, browsers, settings};
     app.SetExceptionBox(&desktop);

@@ -23,15 +23,16 @@ std::optional<QString> DirectoryProblem(const QString& dir) {
         if (error == ENOENT || error == ENOTDIR)
             return QStringLiteral("does not exist");
         if (error == EACCES)
-            return QStringLiteral("cannot be reached: user %1 has no permission on a directory "
-                                  "on its path")
-                .arg(EffectiveUserName());
+            return QStringLiteral("cannot be reached: user %1 may not pass through %2: chmod o+x "
+                                  "%2 (or chgrp %1 %2; chmod g+x %2)")
+                .arg(EffectiveUserName(), BlockingDirectory(dir));
         return QString::fromLocal8Bit(std::strerror(error));
     }
     if (!S_ISDIR(info.st_mode))
         return QStringLiteral("is not a directory");
     if (::faccessat(AT_FDCWD, native.constData(), R_OK | X_OK, AT_EACCESS) != 0)
-        return QStringLiteral("no permission to read it (as user %1)").arg(EffectiveUserName());
+        return QStringLiteral("no permission to read it (as user %1): %2")
+            .arg(EffectiveUserName(), ReadPermissionMend(dir, true));
     return std::nullopt;
 }
 
@@ -66,7 +67,8 @@ std::optional<QString> FileProblem(const QString& dir, const QString& name) {
     if (S_ISDIR(info.st_mode))
         return QStringLiteral("is a directory, not a file");
     if (::faccessat(AT_FDCWD, native.constData(), R_OK, AT_EACCESS) != 0)
-        return QStringLiteral("no permission to read it (as user %1)").arg(EffectiveUserName());
+        return QStringLiteral("no permission to read it (as user %1): %2")
+            .arg(EffectiveUserName(), ReadPermissionMend(path, false));
     return std::nullopt;
 }
 

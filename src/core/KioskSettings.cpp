@@ -6,6 +6,7 @@
 #include "SettingsFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -80,19 +81,71 @@ std::optional<QString> HostNameAlone(const QString& text) {
 
 } // namespace
 
-SettingsResult LoadKioskSettings(const QString& path) {
-    if (auto error = CheckSettingsFile(path))
-        return *error;
-    QSettings ini(path, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError)
-        return SettingsError{QStringLiteral("(file)"),
-                             QStringLiteral("settings file %1 cannot be read").arg(path)};
+const QStringList& KnownSettingKeys() {
+    static const QStringList keys = {
+        QStringLiteral("ContentDir"),
+        QStringLiteral("CityPortalUrl"),
+        QStringLiteral("DistrictPortalUrl"),
+        QStringLiteral("NewsPortalUrl"),
+        QStringLiteral("PortalServerUrl"),
+        QStringLiteral("RegionFragments"),
+        QStringLiteral("GovSuffix"),
+        QStringLiteral("CityDomainFragment"),
+        QStringLiteral("PortalServerFragment"),
+        QStringLiteral("WeatherPathFragment"),
+        QStringLiteral("WeatherHost"),
+        QStringLiteral("SupportPhone"),
+        QStringLiteral("SupportPhone2"),
+        QStringLiteral("ExitCode"),
+        QStringLiteral("ShutdownCode"),
+        QStringLiteral("ServiceExitCode"),
+        QStringLiteral("ShellCode"),
+        QStringLiteral("ShutdownCommand"),
+        QStringLiteral("ShellCommand"),
+        QStringLiteral("RestDayScheduler"),
+        QStringLiteral("ProxyUrl"),
+        QStringLiteral("ContentEncoding"),
+        QStringLiteral("IdleResetSeconds"),
+    };
+    return keys;
+}
 
+SettingsResult LoadKioskSettings(const QString& path) {
+    SettingsReport report = CheckKioskSettings(path);
+    if (!report.errors.isEmpty())
+        return report.errors.first();
+    return *report.settings;
+}
+
+SettingsReport CheckKioskSettings(const QString& givenPath) {
+    SettingsReport report;
+    QList<SettingsError>& errors = report.errors;
+    auto fail = [&](SettingsError error) { errors << std::move(error); };
+    // Messages name the file the operator edits, and a relative ContentDir is taken from its
+    // folder, also when the kiosk reads it through the link beside itself.
+    const QString path = SettingsFileItself(givenPath);
+    if (auto error = CheckSettingsFile(path)) {
+        fail(*error);
+        return report;
+    }
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            errors << CheckSettingsKeys(path, file.readAll(), KnownSettingKeys());
+    }
+    // The checks across settings below make sense only once each value on its own is good.
+    const qsizetype unknownKeys = errors.size();
+    QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError) {
+        fail(SettingsError{QStringLiteral("(file)"),
+                           QStringLiteral("settings file %1 cannot be read").arg(path)});
+        return report;
+    }
     KioskSettings s;
     auto required = [&](const char* key, QString& field) -> std::optional<SettingsError> {
         field = ReadText(ini, QLatin1String(key));
         if (field.isEmpty())
-            return SettingsError{QLatin1String(key), QStringLiteral("missing or empty")};
+            fail(SettingsError{QLatin1String(key), QStringLiteral("missing or empty")});
         return std::nullopt;
     };
     auto optional = [&](const char* key, QString& field, const QString& fallback) {
@@ -112,7 +165,7 @@ SettingsResult LoadKioskSettings(const QString& path) {
              {"SupportPhone", &s.SupportPhone},
          }) {
         if (auto error = required(key, *field))
-            return *error;
+            fail(*error);
     }
     optional("SupportPhone2", s.SupportPhone2, QString());
     optional("ShutdownCode", s.ShutdownCode, QLatin1String(DefaultCodeHashes::ShutdownCode));
@@ -121,7 +174,8 @@ SettingsResult LoadKioskSettings(const QString& path) {
     optional("ShellCode", s.ShellCode, QLatin1String(DefaultCodeHashes::ShellCode));
     optional("ExitCode", s.ExitCode, QString());
     optional("ShutdownCommand", s.ShutdownCommand, QStringLiteral("systemctl poweroff"));
-    optional("ShellCommand", s.ShellCommand, QStringLiteral("xterm"));
+    // User kiosk's login shell is nologin, which a plain xterm would run and close at once.
+    optional("ShellCommand", s.ShellCommand, QStringLiteral("xterm -e bash -l"));
     optional("WeatherHost", s.WeatherHost, QString());
     optional("ProxyUrl", s.ProxyUrl, QString());
     const QString defaultEncoding = s.ContentEncoding;
@@ -136,17 +190,17 @@ SettingsResult LoadKioskSettings(const QString& path) {
     for (const QString& part : regions.split(QLatin1Char(','), Qt::SkipEmptyParts))
         s.RegionFragments << part.trimmed();
     if (s.RegionFragments.size() != 3)
-        return SettingsError{QStringLiteral("RegionFragments"),
-                             QStringLiteral("must hold exactly three labels, comma-separated")};
+        fail(SettingsError{QStringLiteral("RegionFragments"),
+                           QStringLiteral("must hold exactly three labels, comma-separated")});
     for (const QString& label : s.RegionFragments) {
         if (!label.startsWith(QLatin1Char('.')) || label.size() < 2 || label != label.toLower())
-            return SettingsError{
+            fail(SettingsError{
                 QStringLiteral("RegionFragments"),
-                QStringLiteral("\"%1\" is not a full stop and a lower-case label").arg(label)};
+                QStringLiteral("\"%1\" is not a full stop and a lower-case label").arg(label)});
     }
-    if (!s.GovSuffix.startsWith(QLatin1Char('.')))
-        return SettingsError{QStringLiteral("GovSuffix"),
-                             QStringLiteral("must start with a full stop")};
+    if (!s.GovSuffix.isEmpty() && !s.GovSuffix.startsWith(QLatin1Char('.')))
+        fail(SettingsError{QStringLiteral("GovSuffix"),
+                           QStringLiteral("must start with a full stop")});
 
     const QString idle = ReadText(ini, QStringLiteral("IdleResetSeconds"));
     if (!idle.isEmpty()) {
@@ -154,27 +208,26 @@ SettingsResult LoadKioskSettings(const QString& path) {
         s.IdleResetSeconds = idle.toInt(&number);
         // At most a day: beyond that it would never come on a kiosk switched off at night.
         if (!number || s.IdleResetSeconds < 0 || s.IdleResetSeconds > 86400)
-            return SettingsError{QStringLiteral("IdleResetSeconds"),
-                                 QStringLiteral("must be a number of seconds from 0 (off) "
-                                                "to 86400")};
+            fail(SettingsError{QStringLiteral("IdleResetSeconds"),
+                               QStringLiteral("must be a number of seconds from 0 (off) "
+                                              "to 86400")});
     }
 
     const QString flag = ReadText(ini, QStringLiteral("RestDayScheduler")).toLower();
     if (flag == QLatin1String("true") || flag == QLatin1String("1"))
         s.RestDayScheduler = true;
     else if (!flag.isEmpty() && flag != QLatin1String("false") && flag != QLatin1String("0"))
-        return SettingsError{QStringLiteral("RestDayScheduler"),
-                             QStringLiteral("must be true or false")};
+        fail(SettingsError{QStringLiteral("RestDayScheduler"),
+                           QStringLiteral("must be true or false")});
 
     if (!s.ProxyUrl.isEmpty() && !IsProxyAddress(s.ProxyUrl))
-        return SettingsError{
+        fail(SettingsError{
             QStringLiteral("ProxyUrl"),
-            QStringLiteral("\"%1\" is not a proxy address (http://host:port)").arg(s.ProxyUrl)};
+            QStringLiteral("\"%1\" is not a proxy address (http://host:port)").arg(s.ProxyUrl)});
     // An encoding the engine does not know would quietly show such pages as Western text.
     if (s.ContentEncoding.isEmpty() || !QStringDecoder(s.ContentEncoding.toLatin1()).isValid())
-        return SettingsError{
-            QStringLiteral("ContentEncoding"),
-            QStringLiteral("\"%1\" is not a text encoding").arg(s.ContentEncoding)};
+        fail(SettingsError{QStringLiteral("ContentEncoding"),
+                           QStringLiteral("\"%1\" is not a text encoding").arg(s.ContentEncoding)});
 
     for (auto [key, field] : std::initializer_list<std::pair<const char*, const QString*>>{
              {"CityPortalUrl", &s.CityPortalUrl},
@@ -182,30 +235,33 @@ SettingsResult LoadKioskSettings(const QString& path) {
              {"NewsPortalUrl", &s.NewsPortalUrl},
              {"PortalServerUrl", &s.PortalServerUrl},
          }) {
-        if (!IsHttpAddressWithHost(*field))
-            return SettingsError{QLatin1String(key),
-                                 QStringLiteral("\"%1\" is not a web address").arg(*field)};
+        if (!field->isEmpty() && !IsHttpAddressWithHost(*field))
+            fail(SettingsError{QLatin1String(key),
+                               QStringLiteral("\"%1\" is not a web address").arg(*field)});
     }
     if (s.PortalServerUrl.endsWith(QLatin1Char('/')))
-        return SettingsError{QStringLiteral("PortalServerUrl"),
-                             QStringLiteral("must not end with a slash")};
+        fail(SettingsError{QStringLiteral("PortalServerUrl"),
+                           QStringLiteral("must not end with a slash")});
     const std::optional<QString> portalHost = LoadedHost(QUrl(s.PortalServerUrl));
-    if (!portalHost ||
-        portalHost != LoadedHost(QUrl(QStringLiteral("http://") + s.PortalServerFragment)))
-        return SettingsError{QStringLiteral("PortalServerUrl"),
-                             QStringLiteral("must be on the host PortalServerFragment names")};
+    if (IsHttpAddressWithHost(s.PortalServerUrl) && !s.PortalServerFragment.isEmpty() &&
+        (!portalHost ||
+         portalHost != LoadedHost(QUrl(QStringLiteral("http://") + s.PortalServerFragment))))
+        fail(SettingsError{QStringLiteral("PortalServerUrl"),
+                           QStringLiteral("must be on the host PortalServerFragment names")});
     if (!s.WeatherHost.isEmpty()) {
         const std::optional<QString> host = HostNameAlone(s.WeatherHost);
         if (!host)
-            return SettingsError{
+            fail(SettingsError{
                 QStringLiteral("WeatherHost"),
                 QStringLiteral("\"%1\" is not a host name alone (no scheme, port or path)")
-                    .arg(s.WeatherHost)};
-        s.WeatherHost = *host;
+                    .arg(s.WeatherHost)});
+        else
+            s.WeatherHost = *host;
     }
 
     // Every address the kiosk itself loads into the web window must pass its own policy.
     const LinkPolicy policy(s);
+    const bool valuesGood = errors.size() == unknownKeys;
     for (auto [key, field] : std::initializer_list<std::pair<const char*, QString>>{
              {"CityPortalUrl", s.CityPortalUrl},
              {"DistrictPortalUrl", s.DistrictPortalUrl},
@@ -213,11 +269,11 @@ SettingsResult LoadKioskSettings(const QString& path) {
              {"PortalServerUrl", s.PortalServerUrl},
              {"ContentDir", QUrl::fromLocalFile(s.BlankPage()).toString()},
          }) {
-        if (!policy.AllowsNavigation(field))
-            return SettingsError{
+        if (valuesGood && !policy.AllowsNavigation(field))
+            fail(SettingsError{
                 QLatin1String(key),
                 QStringLiteral("\"%1\" would be refused by the web window's allow-list")
-                    .arg(field)};
+                    .arg(field)});
     }
 
     for (auto [key, field] : std::initializer_list<std::pair<const char*, const QString*>>{
@@ -231,27 +287,30 @@ SettingsResult LoadKioskSettings(const QString& path) {
         if (const std::optional<CodeHashCost> cost = ParseCodeHashCost(*field)) {
             if (IsAffordable(*cost))
                 continue;
-            return SettingsError{
+            fail(SettingsError{
                 QLatin1String(key),
                 QStringLiteral("asks for m=%1,t=%2; the keypad accepts at most m=%3,t=%4 "
                                "(make it again with kiosk-passcode)")
                     .arg(cost->memoryKiB)
                     .arg(cost->passes)
                     .arg(MaxCodeHashMemoryKiB)
-                    .arg(MaxCodeHashPasses)};
+                    .arg(MaxCodeHashPasses)});
+        } else if (field->startsWith(QLatin1String("$argon2id$"))) {
+            fail(SettingsError{QLatin1String(key),
+                               QStringLiteral("is not a whole hash string as kiosk-passcode "
+                                              "prints it (cut short or edited?)")});
+        } else {
+            fail(SettingsError{QLatin1String(key),
+                               QStringLiteral("holds a code in the clear; store the hash that "
+                                              "kiosk-passcode prints instead")});
         }
-        if (field->startsWith(QLatin1String("$argon2id$")))
-            return SettingsError{QLatin1String(key),
-                                 QStringLiteral("is not a whole hash string as kiosk-passcode "
-                                                "prints it (cut short or edited?)")};
-        return SettingsError{QLatin1String(key),
-                             QStringLiteral("holds a code in the clear; store the hash that "
-                                            "kiosk-passcode prints instead")};
     }
     for (auto [key, field] : std::initializer_list<std::pair<const char*, const QString*>>{
              {"ShutdownCommand", &s.ShutdownCommand}, {"ShellCommand", &s.ShellCommand}}) {
         if (field->trimmed().isEmpty())
-            return SettingsError{QLatin1String(key), QStringLiteral("must not be empty")};
+            fail(SettingsError{QLatin1String(key), QStringLiteral("must not be empty")});
     }
-    return s;
+    if (errors.isEmpty())
+        report.settings = std::move(s);
+    return report;
 }

@@ -3,6 +3,7 @@
 #include "ContentFiles.h"
 #include "DefaultCodeHashes.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -80,6 +81,17 @@ using SettingsResult = std::variant<KioskSettings, SettingsError>;
 // Reads and checks the settings file at `path`. Every invariant the rest of the kiosk relies on
 // is checked here so that a bad deployment stops at once with a message naming the key.
 SettingsResult LoadKioskSettings(const QString& path);
+
+// Every problem of the settings file at `path` at once (kiosk-check lists them all), and the
+// settings when there is none.
+struct SettingsReport {
+    std::optional<KioskSettings> settings;
+    QList<SettingsError> errors;
+};
+SettingsReport CheckKioskSettings(const QString& path);
+
+// The names a settings file may hold.
+const QStringList& KnownSettingKeys();
 
 // Where the settings file is: $KIOSK_SETTINGS, else kiosk.ini beside the executable.
 QString SettingsFilePath(const QString& executableDir);

@@ -3,12 +3,14 @@
 #include "OperatorLog.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <memory>
 
 QProcess* StartOperatorCommand(const QString& commandLine,
-                               std::function<void(const QString& notice)> failed) {
+                               std::function<void(const QString& notice)> failed,
+                               CommandLife life) {
     QStringList parts = QProcess::splitCommand(commandLine);
     if (parts.isEmpty())
         return nullptr;
@@ -41,10 +43,19 @@ QProcess* StartOperatorCommand(const QString& commandLine,
                       QStringLiteral("命令无法启动：%1").arg(program));
             process->deleteLater();
         });
+    auto started = std::make_shared<QElapsedTimer>();
+    QObject::connect(process, &QProcess::started, process, [started] { started->start(); });
     QObject::connect(
         process, &QProcess::finished, process,
-        [process, program, report](int exitCode, QProcess::ExitStatus status) {
-            if (status == QProcess::CrashExit)
+        [process, program, report, life, started](int exitCode, QProcess::ExitStatus status) {
+            const bool atOnce = started->isValid() && started->elapsed() < 1000;
+            if (status == QProcess::NormalExit && exitCode == 0 && life == CommandLife::StaysOpen &&
+                atOnce)
+                (*report)(QStringLiteral("could not start %1: it ended within a second of its "
+                                         "start")
+                              .arg(program),
+                          QStringLiteral("命令无法启动：%1（启动后立即结束）").arg(program));
+            else if (status == QProcess::CrashExit)
                 (*report)(QStringLiteral("command %1 ended abnormally").arg(program),
                           QStringLiteral("命令异常结束：%1").arg(program));
             else if (exitCode != 0)

@@ -15,6 +15,12 @@ class QProcess;
 // The command's output goes to the kiosk's own stdout and stderr (the journal, under the
 // service). A command still running when the kiosk ends is left running.
 //
+// A command that `StaysOpen` (the operator's terminal) and ends within a second of its start,
+// even with status 0, is reported as one that failed to start: a terminal whose shell refuses
+// the user ("This account is currently not available.") closes at once and says nothing else.
+//
 // Returns the process, deleted once it has ended; nullptr for an empty command line.
+enum class CommandLife { Ends, StaysOpen };
 QProcess* StartOperatorCommand(const QString& commandLine,
-                               std::function<void(const QString& notice)> failed);
+                               std::function<void(const QString& notice)> failed,
+                               CommandLife life = CommandLife::Ends);

@@ -3,10 +3,13 @@
 #include "EffectiveUser.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -171,6 +174,86 @@ std::optional<SettingsError> CheckSyntax(const QString& path, const QString& tex
 
 } // namespace
 
+namespace {
+
+int EditDistance(const QString& a, const QString& b) {
+    QList<int> row(b.size() + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int above = row[j];
+            const int same = a[i - 1].toLower() == b[j - 1].toLower() ? 0 : 1;
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + same});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+} // namespace
+
+QString NearestKey(const QString& key, const QStringList& known) {
+    QString nearest;
+    int best = std::numeric_limits<int>::max();
+    for (const QString& candidate : known) {
+        const int distance = EditDistance(key, candidate);
+        if (distance < best) {
+            best = distance;
+            nearest = candidate;
+        }
+    }
+    return nearest;
+}
+
+QList<SettingsError> CheckSettingsKeys(const QString& path, const QByteArray& bytes,
+                                       const QStringList& known) {
+    QList<SettingsError> errors;
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const QString trimmed = lines[index].trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) ||
+            trimmed.startsWith(QLatin1Char('[')))
+            continue;
+        const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            continue;
+        const QString key = trimmed.left(equals).trimmed();
+        if (!known.contains(key)) {
+            errors << SettingsError{key, QStringLiteral("%1 line %2: not a setting of the kiosk "
+                                                        "(did you mean %3?)")
+                                             .arg(path)
+                                             .arg(index + 1)
+                                             .arg(NearestKey(key, known))};
+        }
+        // A value continued over the next lines after a trailing backslash.
+        QString rest = lines[index];
+        while (rest.endsWith(QLatin1Char('\r')))
+            rest.chop(1);
+        while (EndsInContinuation(rest) && index + 1 < lines.size()) {
+            rest = lines[++index];
+            while (rest.endsWith(QLatin1Char('\r')))
+                rest.chop(1);
+        }
+    }
+    return errors;
+}
+
+QString SettingsFileItself(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        const QString target = info.canonicalFilePath();
+        if (!target.isEmpty())
+            return target;
+    }
+    return path;
+}
+
 std::optional<SettingsError> CheckSettingsText(const QString& path, const QByteArray& bytes) {
     if (bytes.trimmed().isEmpty())
         return FileError(QStringLiteral("settings file %1 is empty").arg(path));
@@ -196,9 +279,10 @@ std::optional<SettingsError> CheckSettingsFile(const QString& path) {
     if (::stat(native.constData(), &info) != 0) {
         const int error = errno;
         if (error == EACCES)
-            return FileError(QStringLiteral("settings file %1 cannot be reached: user %2 has no "
-                                            "permission on a directory on its path")
-                                 .arg(path, EffectiveUserName()));
+            return FileError(QStringLiteral("settings file %1 cannot be reached: user %2 may not "
+                                            "pass through %3: chmod o+x %3 (or chgrp %2 %3; "
+                                            "chmod g+x %3)")
+                                 .arg(path, EffectiveUserName(), BlockingDirectory(path)));
         if (error == ENOENT || error == ENOTDIR)
             return FileError(QStringLiteral("settings file %1 not found").arg(path));
         return FileError(QStringLiteral("settings file %1 cannot be read: %2")
@@ -212,8 +296,9 @@ std::optional<SettingsError> CheckSettingsFile(const QString& path) {
     if (fd < 0) {
         const int error = errno;
         if (error == EACCES)
-            return FileError(QStringLiteral("no permission to read settings file %1 (as user %2)")
-                                 .arg(path, EffectiveUserName()));
+            return FileError(QStringLiteral("no permission to read settings file %1 (as user %2): "
+                                            "%3")
+                                 .arg(path, EffectiveUserName(), ReadPermissionMend(path, false)));
         return FileError(QStringLiteral("settings file %1 cannot be read: %2")
                              .arg(path, QString::fromLocal8Bit(std::strerror(error))));
     }

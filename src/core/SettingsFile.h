@@ -3,7 +3,9 @@
 #include "KioskSettings.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -18,3 +20,16 @@ std::optional<SettingsError> CheckSettingsFile(const QString& path);
 
 // The same checks on the file's bytes (for tests and for files already read).
 std::optional<SettingsError> CheckSettingsText(const QString& path, const QByteArray& bytes);
+
+// The settings in the file whose names are not in `known`, each as an error naming the setting,
+// its line and the nearest known name: a misspelt name would otherwise leave its setting at the
+// default without a word.
+QList<SettingsError> CheckSettingsKeys(const QString& path, const QByteArray& bytes,
+                                       const QStringList& known);
+
+// The known name nearest to `key` (fewest letters to change, letter case aside).
+QString NearestKey(const QString& key, const QStringList& known);
+
+// The file the operator edits: the target of a symbolic link (the packaged kiosk.ini beside the
+// kiosk points to /etc/kiosk/kiosk.ini), else `path` itself.
+QString SettingsFileItself(const QString& path);

@@ -48,6 +48,13 @@ ROWS = [
     Row("settings line without a value",
         "{d}/kiosk.ini line 4: not a setting (Name=value)", 2, 2),
     Row("code in the clear", "kiosk.ini: ExitCode: holds a code in the clear", 2, 2),
+    # A misspelt name would leave its setting at the default without a word.
+    Row("misspelt setting name",
+        "kiosk.ini: WeatherHots: {d}/kiosk.ini line {last}: not a setting of the kiosk (did you "
+        "mean WeatherHost?)", 2, 2),
+    # The kiosk starts, and warns in its log; kiosk-check fails.
+    Row("published default code left in force",
+        "kiosk.ini: ShellCode: is still the published default code", NOT_RUN, 1),
     Row("content directory missing",
         "kiosk.ini: ContentDir: content directory {d}/missing: does not exist", 2, 2),
     Row("content directory unreadable",
@@ -72,8 +79,19 @@ ROWS = [
 ]
 
 
+def own_codes(passcode_tool: str) -> bytes:
+    """The three codes that have published defaults, set to codes of this deployment's own, as
+    an operator does with kiosk-passcode."""
+    lines = []
+    for key, code in (("ShutdownCode", "3124"), ("ServiceExitCode", "4213"), ("ShellCode", "5231")):
+        done = subprocess.run([passcode_tool], input=code + "\n", capture_output=True, text=True,
+                              check=True, timeout=60)
+        lines.append(f'{key}="{done.stdout.strip()}"\n')
+    return "".join(lines).encode()
+
+
 def prepare(row: Row, source: pathlib.Path, d: pathlib.Path, kiosk_dir: pathlib.Path,
-            root: bool) -> tuple[pathlib.Path, pathlib.Path]:
+            root: bool, codes: bytes) -> tuple[pathlib.Path, pathlib.Path]:
     """Makes the deployment of `row` in d; returns the settings path and the kiosk directory."""
     os.chmod(d, 0o755)
     content = d / "content"
@@ -81,7 +99,8 @@ def prepare(row: Row, source: pathlib.Path, d: pathlib.Path, kiosk_dir: pathlib.
     ini = d / "kiosk.ini"
     shutil.copy(source / "deploy" / "kiosk.ini", ini)
     (d / "empty").mkdir()
-    text = ini.read_bytes()
+    text = ini.read_bytes() + codes
+    ini.write_bytes(text)
     settings = ini
     name = row.name
     if name == "settings file not found":
@@ -99,6 +118,11 @@ def prepare(row: Row, source: pathlib.Path, d: pathlib.Path, kiosk_dir: pathlib.
         ini.write_bytes(b"")
     elif name == "settings line without a value":
         ini.write_bytes(b"; kiosk\nContentDir=content\n\nSupportPhone 0591-8765432\n" + text)
+    elif name == "misspelt setting name":
+        ini.write_bytes(text + b"WeatherHots=weather.example.com\n")
+    elif name == "published default code left in force":
+        ini.write_bytes(b"".join(l for l in text.splitlines(keepends=True)
+                                 if not l.startswith(b"ShellCode=")))
     elif name == "code in the clear":
         ini.write_bytes(text + b"ExitCode=12\n")
     elif name == "content directory missing":
@@ -164,12 +188,14 @@ def run_kiosk(s: harness.Session, display: harness.Display, kiosk: pathlib.Path,
 def main() -> int:
     p = argparse.ArgumentParser()
     p.add_argument("--check-tool", required=True)
+    p.add_argument("--passcode-tool", required=True)
     ours, rest = p.parse_known_args()
     cfg = harness.Config.from_argv(rest)
     root = os.geteuid() == 0
     with harness.Session(cfg, "bad-deployments") as s:
         r = s.results
         display = s.xvfb()
+        codes = own_codes(ours.passcode_tool)
         for row in ROWS:
             with r.section(row.name):
                 if row.name == "run as root" and not root:
@@ -177,8 +203,13 @@ def main() -> int:
                     continue
                 with tempfile.TemporaryDirectory(prefix="kiosk-deployment-") as tmp:
                     d = pathlib.Path(tmp)
-                    settings, kiosk_dir = prepare(row, cfg.source_dir, d, cfg.kiosk.parent, root)
-                    message = row.message.format(d=d)
+                    settings, kiosk_dir = prepare(row, cfg.source_dir, d, cfg.kiosk.parent, root,
+                                                  codes)
+                    try:
+                        last = len((d / "kiosk.ini").read_bytes().splitlines())
+                    except OSError:
+                        last = 0
+                    message = row.message.format(d=d, last=last)
                     label = row.name.replace(" ", "-")
                     if row.kiosk_status is not NOT_RUN:
                         home = d / "home"

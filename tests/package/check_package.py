@@ -27,7 +27,7 @@ FORBIDDEN_DEPENDS = re.compile(
 REQUIRED_DEPENDS = [
     "libwebkit2gtk-4.1-0", "libgtk-3-0", "bubblewrap", "xdg-dbus-proxy", "libsodium23", "libxrandr2", "libxtst6", "libqt6widgets6", "libqt6gui6",
     "xserver-xorg-core", "xserver-xorg-input-libinput", "xinit", "kbd", "libpam-systemd",
-    "polkitd", "fonts-noto-cjk", "xterm", "adduser",
+    "polkitd", "fonts-noto-cjk", "xterm", "x11-utils", "adduser",
 ]
 
 
@@ -124,6 +124,16 @@ def main() -> int:
             expected = {
                 "/usr/lib/kiosk/kiosk": "-rwxr-xr-x",
                 "/usr/lib/kiosk/kiosk-session": "-rwxr-xr-x",
+                "/usr/lib/kiosk/kiosk-stopped": "-rwxr-xr-x",
+                "/lib/systemd/system/kiosk-stopped.service": "-rw-r--r--",
+                "/etc/X11/kiosk.conf": "-rw-r--r--",
+                # The operator's documentation, as Debian packages carry it.
+                "/usr/share/doc/kiosk/guide.md": "-rw-r--r--",
+                "/usr/share/doc/kiosk/copyright": "-rw-r--r--",
+                "/usr/share/doc/kiosk/changelog.gz": "-rw-r--r--",
+                "/usr/share/man/man8/kiosk.8.gz": "-rw-r--r--",
+                "/usr/share/man/man8/kiosk-check.8.gz": "-rw-r--r--",
+                "/usr/share/man/man1/kiosk-passcode.1.gz": "-rw-r--r--",
                 "/usr/lib/kiosk/循环播放.swf": "-rw-r--r--",
                 "/usr/lib/kiosk/kiosk.ini": "lrwxrwxrwx",
                 "/usr/bin/kiosk-passcode": "-rwxr-xr-x",
@@ -141,13 +151,13 @@ def main() -> int:
                     str((root / "usr/lib/kiosk/kiosk.ini").readlink()), "/etc/kiosk/kiosk.ini")
             owners = {owner for _, owner in modes.values()}
             r.equal("every file belongs to root", owners, {"root/root"})
-            directories = {"/", "/etc", "/etc/kiosk", "/lib", "/lib/systemd", "/lib/systemd/system",
+            directories = {"/", "/etc", "/etc/kiosk", "/etc/X11", "/usr/share/man",
+                           "/usr/share/man/man1", "/usr/share/man/man8", "/lib", "/lib/systemd", "/lib/systemd/system",
                            "/usr", "/usr/bin", "/usr/lib", "/usr/lib/kiosk", "/usr/share",
                            "/usr/share/doc", "/usr/share/doc/kiosk", "/usr/share/kiosk",
                            "/usr/share/kiosk/content", "/usr/share/polkit-1",
                            "/usr/share/polkit-1/rules.d"}
-            extra = sorted(set(modes) - set(expected) - directories -
-                           {"/usr/share/doc/kiosk/README.md"})
+            extra = sorted(set(modes) - set(expected) - directories)
             r.equal("nothing else (no tests, headers, libraries or build files)", extra, [])
             for binary in ("usr/lib/kiosk/kiosk", "usr/bin/kiosk-check", "usr/bin/kiosk-passcode"):
                 info = run("file", "-b", str(root / binary)).stdout
@@ -156,12 +166,14 @@ def main() -> int:
 
         with r.section("settings installed"):
             conffiles = (control / "conffiles").read_text().split()
-            r.equal("the settings are the one conffile", conffiles, ["/etc/kiosk/kiosk.ini"])
+            r.equal("the settings and the session's X configuration are the conffiles",
+                    conffiles, ["/etc/kiosk/kiosk.ini", "/etc/X11/kiosk.conf"])
             ini = dict(harness.read_ini(root / "etc/kiosk/kiosk.ini"))
             r.equal("ContentDir is the packaged sample content", ini.get("ContentDir"),
                     "/usr/share/kiosk/content")
-            r.equal("ShellCommand is the terminal the package brings", ini.get("ShellCommand"),
-                    "xterm")
+            # User kiosk's login shell is nologin: the terminal must run a shell itself.
+            r.equal("ShellCommand is the terminal the package brings, with a shell",
+                    ini.get("ShellCommand"), "xterm -e bash -l")
             r.equal("ShutdownCommand is what the polkit rule allows", ini.get("ShutdownCommand"),
                     "systemctl poweroff")
             rule = root / "usr/share/polkit-1/rules.d/50-kiosk.rules"
@@ -209,9 +221,33 @@ def main() -> int:
             postrm = (control / "postrm").read_text()
             r.check("postrm removes the user on purge", "deluser" in postrm and "purge" in postrm)
 
+        with r.section("the session's X server"):
+            xconf = (root / "etc/X11/kiosk.conf").read_text()
+            flags = dict(re.findall(r'^\s*Option\s+"(\w+)"\s+"(\w+)"', xconf, re.M))
+            r.equal("no switch to a text console, no Ctrl+Alt+Backspace",
+                    (flags.get("DontVTSwitch"), flags.get("DontZap")), ("true", "true"))
+
+        with r.section("documentation"):
+            for page in ("man8/kiosk.8.gz", "man8/kiosk-check.8.gz", "man1/kiosk-passcode.1.gz"):
+                shown = run("man", "--warnings", "-l", "-Tutf8", str(root / "usr/share/man" / page),
+                            env={"LANG": "C.UTF-8", "MANWIDTH": "80", "PATH": "/usr/bin:/bin"})
+                r.check(f"{page}: renders without warnings",
+                        shown.returncode == 0 and not shown.stderr.strip(), shown.stderr[-500:])
+            guide = (root / "usr/share/doc/kiosk/guide.md").read_text()
+            for topic in ("apt-get install", "kiosk-passcode", "kiosk-check",
+                          "systemctl enable --now kiosk", "journalctl -u kiosk", "Xorg.0.log",
+                          "ContentDir", "apt-get purge", "su -"):
+                r.check(f"the guide tells of {topic}", topic in guide)
+            lint = run("lintian", "--no-tag-display-limit", str(deb))
+            errors = [l for l in lint.stdout.splitlines() if l.startswith("E:")]
+            print("    lintian:\n" + "\n".join("      " + l for l in lint.stdout.splitlines()),
+                  flush=True)
+            r.equal("lintian: no errors", errors, [])
+
         with r.section("systemd unit"):
             unit = root / "lib/systemd/system/kiosk.service"
-            verify = run("systemd-analyze", "verify", str(unit))
+            stopped = root / "lib/systemd/system/kiosk-stopped.service"
+            verify = run("systemd-analyze", "verify", str(unit), str(stopped))
             r.check("systemd-analyze verify: no complaint",
                     verify.returncode == 0 and not verify.stdout.strip() and
                     not verify.stderr.strip(), (verify.stdout + verify.stderr).strip())
@@ -222,11 +258,14 @@ def main() -> int:
                     settings.setdefault(key, []).append(value)
             r.equal("runs as user kiosk", settings.get("User"), ["kiosk"])
             r.equal("restarts whenever it ends", settings.get("Restart"), ["always"])
+            r.equal("a notice on tty7 when systemd gives it up", settings.get("OnFailure"),
+                    ["kiosk-stopped.service"])
             r.check("a start limit as back-off",
                     "StartLimitBurst" in settings and "StartLimitIntervalSec" in settings)
             r.equal("stderr into the journal", settings.get("StandardError"), ["journal"])
             server = settings.get("ExecStart", [""])[0].split(" -- ", 1)[-1].split()
-            for flag in (["-nocursor"], ["-nolisten", "tcp"], ["-s", "0"], ["-dpms"]):
+            for flag in (["-nocursor"], ["-nolisten", "tcp"], ["-s", "0"], ["-dpms"],
+                         ["-config", "kiosk.conf"]):
                 r.check(f"X server started with {' '.join(flag)}",
                         any(server[i:i + len(flag)] == flag for i in range(len(server))),
                         " ".join(server))

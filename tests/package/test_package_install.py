@@ -1,8 +1,12 @@
-"""The Debian package on this machine, as an office's IT person uses it: installed with apt, the
-settings checked with kiosk-check, the session started with the unit's own command line as user
-kiosk (startx, an X server without root, the packaged client; the dummy video driver and no
-virtual terminal, which a container lacks), the introduction page seen on screen with the
-engine's sandbox on, the session ended with the kiosk, then enabled and purged.
+"""The Debian package on this machine, as an office's IT person uses it: installed with apt,
+kiosk-check failing on the published default codes until they are set with kiosk-passcode, the
+session started with the unit's own command line as user kiosk (startx, an X server without root
+with the packaged X configuration, the packaged client; the dummy video driver and no virtual
+terminal, which a container lacks), the introduction page seen on screen with the engine's
+sandbox on, the main menu's exit touched again and again with the kiosk back each time and the
+session never ending, the session stopped as systemd stops it, a kiosk that keeps failing left
+stopped with a notice on screen, then enabled and purged, with every package the installation
+brought removed again.
 
 Root only (it installs a package and creates a user); exits 77 (skipped) otherwise.
 
@@ -13,6 +17,7 @@ from __future__ import annotations
 
 import argparse
 import contextlib
+import dataclasses
 import fcntl
 import os
 import pathlib
@@ -30,6 +35,12 @@ import harness  # noqa: E402
 
 UNIT = pathlib.Path("/lib/systemd/system/kiosk.service")
 MENU_INTRODUCTION = (204, 301)     # the main menu's "单位简介"
+MENU_EXIT = (940, 28)              # the main menu's "退出"
+EXIT_TOUCHES = 15
+FAILURES_ALLOWED = 5               # kiosk-session's run of failures before it gives up
+# Codes of this kiosk's own, in place of the published defaults, as the guide has them set.
+OWN_CODES = {"ExitCode": "21", "ShutdownCode": "3124", "ServiceExitCode": "4213",
+             "ShellCode": "5231"}
 PAGE_AREA = (0, 0, 926, 768)       # Form6's browser
 HEADING_RED = (0xa8, 0x14, 0x0e)   # the introduction page's title
 # Options only Xorg on a virtual terminal takes; Xvfb refuses them.
@@ -46,6 +57,26 @@ def sh(*args: str, check: bool = False, **kw) -> subprocess.CompletedProcess:
         raise harness.Abort(f"{shlex.join(args)} exited {done.returncode}: "
                             f"{(done.stdout + done.stderr)[-1500:]}")
     return done
+
+
+def installed_packages() -> set[str]:
+    out = sh("dpkg-query", "-W", "-f=${Package}:${Architecture} ${db:Status-Abbrev}\n").stdout
+    return {line.split()[0] for line in out.splitlines()
+            if len(line.split()) > 1 and line.split()[1].startswith("i")}
+
+
+def set_setting(path: pathlib.Path, key: str, value: str) -> None:
+    """Sets `key` in an INI file as an operator would with an editor: its line replaced, or
+    added at the end."""
+    lines = path.read_text().splitlines()
+    line = f"{key}={value}"
+    for i, old in enumerate(lines):
+        if old.split("=", 1)[0].strip() == key:
+            lines[i] = line
+            break
+    else:
+        lines.append(line)
+    path.write_text("\n".join(lines) + "\n")
 
 
 def installed() -> bool:
@@ -117,9 +148,15 @@ def main() -> int:
         runtime = pathlib.Path("/run/user/kiosk-test")
         proc = None
 
+        before = installed_packages()
+
         def purge():
             if installed():
                 sh(*APT, "purge", "kiosk")
+            # What the installation brought (the X server, the terminal, ...) goes too.
+            brought = sorted(installed_packages() - before)
+            if brought:
+                sh(*APT, "purge", *brought)
             with contextlib.suppress(OSError):
                 subprocess.run(["rm", "-rf", str(runtime)], check=False)
         s.cleanups.append(purge)
@@ -141,58 +178,96 @@ def main() -> int:
                     (ini.st_uid, grp.getgrgid(ini.st_gid).gr_name, oct(ini.st_mode & 0o777)),
                     (0, "kiosk", "0o640"))
 
-        with r.section("kiosk-check as the README says"):
+        with r.section("kiosk-check and kiosk-passcode as the guide says"):
             check = sh("kiosk-check")
             print(check.stdout, flush=True)
-            r.equal("kiosk-check passes on the installed deployment", check.returncode, 0)
+            fails = [l for l in check.stdout.splitlines() if l.startswith("FAIL")]
+            r.equal("kiosk-check fails while the published default codes are in force",
+                    (check.returncode, [l.split(":")[1].strip() for l in fails]),
+                    (1, ["ShutdownCode", "ServiceExitCode", "ShellCode"]))
+            ini_path = pathlib.Path("/etc/kiosk/kiosk.ini")
+            for key, code in OWN_CODES.items():
+                made = sh("kiosk-passcode", input=code + "\n", check=True)
+                set_setting(ini_path, key, f'"{made.stdout.strip()}"')
+            check = sh("kiosk-check")
+            print(check.stdout, flush=True)
+            r.equal("kiosk-check passes once the codes are the kiosk's own", check.returncode, 0)
             r.check("its checks ran as user kiosk", "checks run as user kiosk" in check.stdout)
             r.check("it read /etc/kiosk/kiosk.ini",
                     "settings file /usr/lib/kiosk/kiosk.ini (/etc/kiosk/kiosk.ini)" in
                     check.stdout, check.stdout[:300])
             r.equal("nothing on its stderr", check.stderr, "")
 
+        settings = unit_settings()
+        options = session_server_options(settings)
+        user = pwd.getpwnam("kiosk")
+        kiosk_uid = user.pw_uid
+        runtime.mkdir(mode=0o700, exist_ok=True)
+        os.chown(runtime, user.pw_uid, user.pw_gid)
+        # An X server without root reads its configuration only from /etc/X11 and the like.
+        # The unit's own -config (kiosk.conf) stays; the dummy video driver comes from a folder
+        # of configuration beside it, as an office's own screen settings would.
+        confdir = pathlib.Path(f"/etc/X11/kiosk-package-test-{os.getpid()}.d")
+        confdir.mkdir(exist_ok=True)
+        dummy = harness.XORG_DUMMY_CONF
+        flags_end = dummy.index("EndSection") + len("EndSection\n")
+        (confdir / "dummy.conf").write_text(dummy[flags_end:])
+        s.cleanups.append(lambda: subprocess.run(["rm", "-rf", str(confdir)], check=False))
+        env = {"HOME": user.pw_dir, "USER": "kiosk", "LOGNAME": "kiosk",
+               "SHELL": user.pw_shell, "PATH": "/usr/local/bin:/usr/bin:/bin",
+               "XDG_RUNTIME_DIR": str(runtime)}
+        for assignment in settings.get("Environment", []):
+            key, value = assignment.split("=", 1)
+            env[key] = value
+        startx, client = settings["ExecStart"][0].split(" -- ", 1)[0].split()
+        r.equal("the session's client", client, "/usr/lib/kiosk/kiosk-session")
+        xlog = pathlib.Path(user.pw_dir) / "xorg-test.log"
+
+        def start_session(label: str):
+            """The unit's command line as user kiosk: (process, its stderr's text, number)."""
+            number = next(n for n in harness.DISPLAY_NUMBERS
+                          if not os.path.exists(f"/tmp/.X{n}-lock") and
+                          not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+            stderr_path = s.artifacts / f"{label}.stderr.txt"
+            err = open(stderr_path, "wb")
+            command = ["runuser", "-u", "kiosk", "--", "env", "-i",
+                       *(f"{k}={v}" for k, v in env.items()), startx, client, "--",
+                       f":{number}", "-configdir", confdir.name, "-noreset",
+                       "-logfile", str(xlog), *options]
+            print(f"    $ {shlex.join(command)}", flush=True)
+            started = subprocess.Popen(command, cwd=user.pw_dir, stdin=subprocess.DEVNULL,
+                                       stdout=err, stderr=err, start_new_session=True,
+                                       preexec_fn=harness._die_with_parent)
+            err.close()
+            s.cleanups.append(lambda: harness._kill_group(started))
+            text = lambda: stderr_path.read_text(errors="replace")  # noqa: E731
+            r.require("the X server comes up", harness.wait_until(
+                lambda: started.poll() is not None or
+                os.path.exists(f"/tmp/.X11-unix/X{number}"), 30) and started.poll() is None,
+                text()[-1500:])
+            return started, text, number
+
+        def stop_session(session_proc) -> None:
+            """As systemd stops the unit: SIGTERM to every process of the session."""
+            for pid in harness.process_tree(session_proc.pid):
+                with contextlib.suppress(ProcessLookupError):
+                    os.kill(pid, signal.SIGTERM)
+            try:
+                session_proc.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                pass
+
+        def kiosks(session_proc) -> list[int]:
+            return [pid for pid, _, cmd, _ in
+                    process_details(harness.process_tree(session_proc.pid))
+                    if cmd.split(" ", 1)[0] == "/usr/lib/kiosk/kiosk"]
+
         with r.section("the session as the unit starts it, as user kiosk"):
             # The unit's own command line: startx with the packaged client and the unit's X
             # server options, as user kiosk in the environment systemd gives the service. Only
             # what needs a virtual terminal and a screen differs: no "vt7 -keeptty", another
             # display number, and the dummy video driver's configuration.
-            settings = unit_settings()
-            options = session_server_options(settings)
-            user = pwd.getpwnam("kiosk")
-            runtime.mkdir(mode=0o700, exist_ok=True)
-            os.chown(runtime, user.pw_uid, user.pw_gid)
-            # An X server without root reads its configuration only from /etc/X11 and the like.
-            conf = pathlib.Path(f"/etc/X11/kiosk-package-test-{os.getpid()}.conf")
-            conf.write_text(harness.XORG_DUMMY_CONF)
-            s.cleanups.append(lambda: conf.unlink(missing_ok=True))
-            number = next(n for n in harness.DISPLAY_NUMBERS
-                          if not os.path.exists(f"/tmp/.X{n}-lock") and
-                          not os.path.exists(f"/tmp/.X11-unix/X{n}"))
-            env = {"HOME": user.pw_dir, "USER": "kiosk", "LOGNAME": "kiosk",
-                   "SHELL": user.pw_shell, "PATH": "/usr/local/bin:/usr/bin:/bin",
-                   "XDG_RUNTIME_DIR": str(runtime)}
-            for assignment in settings.get("Environment", []):
-                key, value = assignment.split("=", 1)
-                env[key] = value
-            startx, client = settings["ExecStart"][0].split(" -- ", 1)[0].split()
-            r.equal("the session's client", client, "/usr/lib/kiosk/kiosk-session")
-            stderr_path = s.artifacts / "session.stderr.txt"
-            err = open(stderr_path, "wb")
-            command = ["runuser", "-u", "kiosk", "--", "env", "-i",
-                       *(f"{k}={v}" for k, v in env.items()), startx, client, "--",
-                       f":{number}", "-config", conf.name, "-noreset",
-                       "-logfile", f"{user.pw_dir}/xorg-test.log", *options]
-            print(f"    $ {shlex.join(command)}", flush=True)
-            proc = subprocess.Popen(command, cwd=user.pw_dir, stdin=subprocess.DEVNULL,
-                                    stdout=err, stderr=err, start_new_session=True,
-                                    preexec_fn=harness._die_with_parent)
-            err.close()
-            s.cleanups.append(lambda: harness._kill_group(proc))
-            stderr_text = lambda: stderr_path.read_text(errors="replace")  # noqa: E731
-            r.require("the X server comes up", harness.wait_until(
-                lambda: proc.poll() is not None or
-                os.path.exists(f"/tmp/.X11-unix/X{number}"), 30) and proc.poll() is None,
-                stderr_text()[-1500:])
+            proc, stderr_text, number = start_session("session")
 
             # startx gave the server a cookie: without it no client gets in.
             bare = dict(os.environ, DISPLAY=f":{number}")
@@ -225,6 +300,26 @@ def main() -> int:
                       f"status {proc.poll()}, windows {display.windows_in_stacking_order()}, "
                       f"stderr:\n{stderr_text()[-1500:]}")
 
+            # The main menu's exit, touched again and again as soon as the menu is back: the
+            # kiosk comes back each time, and the session and its X server never end.
+            servers = [pid for pid, _, cmd, _ in process_details(harness.process_tree(proc.pid))
+                       if "Xorg" in cmd]
+            back = 0
+            for _ in range(EXIT_TOUCHES):
+                earlier = kiosks(proc)
+                display.touch(*MENU_EXIT)
+                if not harness.wait_until(lambda: (now := kiosks(proc)) and now != earlier and
+                                          ready() and proc.poll() is None, 60, 0.2):
+                    break
+                back += 1
+            r.equal(f"the kiosk is back with its main menu after each of {EXIT_TOUCHES} exits",
+                    back, EXIT_TOUCHES)
+            r.check("the session never ended (the unit stays active, no restart counted)",
+                    proc.poll() is None and all(os.path.exists(f"/proc/{pid}") for pid in servers),
+                    stderr_text()[-800:])
+            r.check("no exit counted as a failure", "kiosk-session:" not in stderr_text(),
+                    stderr_text()[-800:])
+
             display.touch(*MENU_INTRODUCTION)
             r.require("Form6 comes in front", harness.wait_until(
                 lambda: display.front_window_name() == "Form6", 15),
@@ -243,7 +338,6 @@ def main() -> int:
             details = process_details(tree)
             print("    processes:\n" + "\n".join(
                 f"      {pid} uid {uid}: {cmd[:160]}" for pid, uid, cmd, _ in details), flush=True)
-            kiosk_uid = pwd.getpwnam("kiosk").pw_uid
             r.check("the X server is the session's own", any(
                 "Xorg" in cmd and uid == kiosk_uid for _, uid, cmd, _ in details))
             r.check("the X server, the kiosk and its engine run as user kiosk", all(
@@ -262,21 +356,74 @@ def main() -> int:
             r.check("nothing on stderr says error", "kiosk: error" not in stderr_text(),
                     stderr_text()[-800:])
 
-            # The kiosk's end (the exit button, the service code) ends the X session too: the
-            # service's main process ends and systemd starts it again.
-            kiosk = [pid for pid, _, cmd, _ in details if cmd.split(" ", 1)[0] ==
-                     "/usr/lib/kiosk/kiosk"]
-            r.require("the kiosk process is found", len(kiosk) == 1, str(kiosk))
+            xorg_log = xlog.read_text(errors="replace")
+            for flag in ("DontVTSwitch", "DontZap"):
+                r.check(f"the X server runs with {flag} from /etc/X11/kiosk.conf",
+                        f'(**) Option "{flag}" "true"' in xorg_log,
+                        "\n".join(l for l in xorg_log.splitlines() if "Option" in l)[:800])
+            r.check("the X server read the packaged kiosk.conf",
+                    'Using config file: "/etc/X11/kiosk.conf"' in xorg_log)
+        with r.section("stopped as systemd stops the unit"):
+            # A SIGTERM to the kiosk alone ends it as its exit does: it comes back.
+            earlier = kiosks(proc)
+            r.require("the kiosk process is found", len(earlier) == 1, str(earlier))
+            os.kill(earlier[0], signal.SIGTERM)
+            r.check("a SIGTERM to the kiosk alone brings it back", harness.wait_until(
+                lambda: (now := kiosks(proc)) and now != earlier and ready(), 60, 0.2))
             display.x.close()
-            os.kill(kiosk[0], signal.SIGTERM)
-            try:
-                proc.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                pass
-            r.check("the session ends with the kiosk", proc.poll() is not None)
+            stop_session(proc)
+            r.check("the session ends", proc.poll() is not None)
             r.check("no process of user kiosk is left", harness.wait_until(
                 lambda: not [d for d in process_details(all_pids()) if d[1] == kiosk_uid], 10),
                 str([d[2][:80] for d in process_details(all_pids()) if d[1] == kiosk_uid]))
+
+        with r.section("a kiosk that keeps failing"):
+            # A misspelt setting: each start stops with a box naming it, touched away.
+            ini_path = pathlib.Path("/etc/kiosk/kiosk.ini")
+            ini_path.write_text(ini_path.read_text() + "WeatherHots=weather.example.com\n")
+            proc, stderr_text, number = start_session("failing")
+            os.environ["XAUTHORITY"] = f"{user.pw_dir}/.Xauthority"
+            display = harness.wait_until(lambda: connect(s, number, proc), 10, 0.5)
+            r.require("the test connects with the session's cookie", display is not None)
+            display.env["XAUTHORITY"] = os.environ["XAUTHORITY"]
+            boxes = 0
+            for attempt in range(FAILURES_ALLOWED):
+                box = harness.wait_until(lambda: proc.poll() is None and kiosks(proc) and
+                                         display.visible_windows(), 60, 0.2)
+                if not box:
+                    break
+                earlier = kiosks(proc)
+                seen = box[-1]
+                shot = display.screenshot(f"failing-{attempt + 1}")
+                inner = dataclasses.replace(seen, x=seen.x + 3, y=seen.y + 3,
+                                            width=seen.width - 6, height=seen.height - 6)
+                ok = harness.box_button_centre(display, inner, shot)
+                if ok:
+                    display.touch(*ok)
+                else:
+                    display.key("Return")
+                if not harness.wait_until(lambda: not set(earlier) & set(kiosks(proc)), 30, 0.2):
+                    break
+                boxes += 1
+            r.equal("each failing start says why in a box, touched away", boxes, FAILURES_ALLOWED)
+            notice = harness.wait_until(
+                lambda: [w for w in display.visible_windows() if w.name == "xmessage"], 30, 0.2)
+            display.screenshot("given-up")
+            r.check("after a run of failures the screen says the kiosk stopped", bool(notice),
+                    str([w.name for w in display.visible_windows()]))
+            r.check("and the kiosk is not started again", harness.wait_until(
+                lambda: not kiosks(proc), 10) and proc.poll() is None)
+            r.check("the session's log says so",
+                    f"the kiosk failed {FAILURES_ALLOWED} times in a row" in stderr_text(),
+                    stderr_text()[-800:])
+            r.check("each failure names the misspelt setting", stderr_text().count(
+                "kiosk.ini: WeatherHots:") == FAILURES_ALLOWED, stderr_text()[-800:])
+            told = sh("/usr/lib/kiosk/kiosk-stopped").stdout
+            r.check("the notice says where to look and how to start it again",
+                    "journalctl -u kiosk" in told and "systemctl restart kiosk" in told, told)
+            display.x.close()
+            stop_session(proc)
+            r.check("the given-up session ends when stopped", proc.poll() is not None)
 
         with r.section("purge"):
             # On a kiosk PC prerm stops the service; here the kiosk was started by hand.
@@ -292,8 +439,11 @@ def main() -> int:
             r.check("user kiosk removed", all(u.pw_name != "kiosk" for u in pwd.getpwall()))
             r.check("group kiosk removed", all(g.gr_name != "kiosk" for g in grp.getgrall()))
             for path in ("/var/lib/kiosk", "/etc/kiosk", "/usr/lib/kiosk", str(UNIT),
-                         "/usr/share/kiosk"):
+                         "/usr/share/kiosk", "/etc/X11/kiosk.conf", "/usr/share/doc/kiosk"):
                 r.check(f"{path} removed", not os.path.lexists(path))
+            purge()
+            r.equal("the machine's packages are as they were before the installation",
+                    sorted(installed_packages() ^ before), [])
         return r.finish()
 
 

@@ -47,8 +47,11 @@ void DeploymentCheckTest::fileProblem_data() {
         << "missing (there is snap1r.bmp: file names are case-sensitive)";
     QTest::newRow("a directory") << "jzm1.htm"
                                  << "is a directory, not a file";
-    QTest::newRow("unreadable") << "jzm2.htm"
-                                << "no permission to read it (as user ";
+    // With the mend: owner, group and mode for the kiosk's user.
+    QTest::newRow("unreadable")
+        << "jzm2.htm"
+        << "no permission to read it (as user nobody): chown root:nobody {dir}/jzm2.htm; chmod "
+           "0640 {dir}/jzm2.htm";
 }
 
 void DeploymentCheckTest::fileProblem() {
@@ -71,7 +74,9 @@ void DeploymentCheckTest::fileProblem() {
     if (expected.isEmpty())
         QVERIFY2(!problem, problem ? qPrintable(*problem) : "");
     else
-        QVERIFY2(problem && problem->startsWith(expected), problem ? qPrintable(*problem) : "none");
+        QVERIFY2(problem &&
+                     problem->startsWith(expected.replace(QStringLiteral("{dir}"), dir.path())),
+                 problem ? qPrintable(*problem) : "none");
 }
 
 void DeploymentCheckTest::startupFilesStopAtAnUnusableDirectory_data() {
@@ -83,8 +88,10 @@ void DeploymentCheckTest::startupFilesStopAtAnUnusableDirectory_data() {
                              << "does not exist";
     QTest::newRow("a file") << "file"
                             << "is not a directory";
-    QTest::newRow("unreadable") << "locked"
-                                << "no permission to read it (as user ";
+    QTest::newRow("unreadable")
+        << "locked"
+        << "no permission to read it (as user nobody): chown -R root:nobody {dir}/content; chmod "
+           "-R g+rX {dir}/content";
 }
 
 void DeploymentCheckTest::startupFilesStopAtAnUnusableDirectory() {
@@ -120,7 +127,8 @@ void DeploymentCheckTest::startupFilesStopAtAnUnusableDirectory() {
     QCOMPARE(findings.size(), 1);
     QCOMPARE(findings[0].key, QStringLiteral("ContentDir"));
     QVERIFY(findings[0].what.contains(settings.ContentDir));
-    QVERIFY2(findings[0].problem.startsWith(expected), qPrintable(findings[0].problem));
+    QVERIFY2(findings[0].problem.startsWith(expected.replace(QStringLiteral("{dir}"), dir.path())),
+             qPrintable(findings[0].problem));
 }
 
 void DeploymentCheckTest::everyPageIsChecked() {

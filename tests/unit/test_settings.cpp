@@ -56,6 +56,10 @@ private slots:
     void settingsPathFromEnvironmentElseBesideExecutable();
     void localPagesAreTheContentDirectoryOnly_data();
     void localPagesAreTheContentDirectoryOnly();
+    void unknownNameNamesItsLineAndTheNearestKnownOne_data();
+    void unknownNameNamesItsLineAndTheNearestKnownOne();
+    void everyMistakeOfTheFileAtOnce();
+    void linkedFileIsReadWhereItLies();
 };
 
 void SettingsTest::validDeploymentReadsAsWritten() {
@@ -343,6 +347,97 @@ void SettingsTest::localPagesAreTheContentDirectoryOnly() {
     KioskSettings s;
     s.ContentDir = QStringLiteral("/srv/kiosk/content");
     QCOMPARE(s.HoldsLocalPage(address), held);
+}
+
+void SettingsTest::unknownNameNamesItsLineAndTheNearestKnownOne_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("nearest");
+    // Left at its default without a word, this one lets any site's weather path through.
+    QTest::newRow("WeatherHost misspelt") << "WeatherHots=weather.example.com"
+                                          << "WeatherHost";
+    // Leaves no exit code set.
+    QTest::newRow("ExitCode cut short") << "ExitCod=\"$argon2id$v=19$m=8,t=1,p=1$AA$AA\""
+                                        << "ExitCode";
+    QTest::newRow("letter case") << "shellcommand=xterm"
+                                 << "ShellCommand";
+    QTest::newRow("spaces around the name") << "  IdleResetSecond = 60"
+                                            << "IdleResetSeconds";
+}
+
+void SettingsTest::unknownNameNamesItsLineAndTheNearestKnownOne() {
+    QFETCH(QString, line);
+    QFETCH(QString, nearest);
+    QTemporaryDir dir;
+    const QString path = WriteIni(dir, ValidIni());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("; the line below is the file's line " + QByteArray::number(ValidIni().size() + 2) +
+               "\n" + line.toUtf8() + "\n");
+    file.close();
+    const QString name = line.section(QLatin1Char('='), 0, 0).trimmed();
+    const SettingsResult result = LoadKioskSettings(path);
+    const auto* error = std::get_if<SettingsError>(&result);
+    QVERIFY2(error, "an unknown name was accepted");
+    QCOMPARE(error->key, name);
+    const QString expected = QStringLiteral("%1 line %2: not a setting of the kiosk (did you mean "
+                                            "%3?)")
+                                 .arg(path)
+                                 .arg(ValidIni().size() + 2)
+                                 .arg(nearest);
+    QCOMPARE(error->message, expected);
+}
+
+void SettingsTest::everyMistakeOfTheFileAtOnce() {
+    QMap<QString, QString> values = ValidIni();
+    values[QStringLiteral("WeatherHots")] = QStringLiteral("weather.example.com");
+    values[QStringLiteral("ExitCod")] = QStringLiteral("12");
+    values[QStringLiteral("GovSuffix")] = QStringLiteral("gov.cn");
+    values[QStringLiteral("IdleResetSeconds")] = QStringLiteral("soon");
+    values.remove(QStringLiteral("SupportPhone"));
+    QTemporaryDir dir;
+    const SettingsReport report = CheckKioskSettings(WriteIni(dir, values));
+    QVERIFY(!report.settings);
+    QStringList keys;
+    for (const SettingsError& error : report.errors)
+        keys << error.key;
+    keys.sort();
+    QCOMPARE(keys, (QStringList{"ExitCod", "GovSuffix", "IdleResetSeconds", "SupportPhone",
+                                "WeatherHots"}));
+}
+
+void SettingsTest::linkedFileIsReadWhereItLies() {
+    // As installed: kiosk.ini beside the kiosk is a link to the one the operator edits.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("etc/content")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("lib")));
+    QMap<QString, QString> values = ValidIni();
+    values[QStringLiteral("ContentDir")] = QStringLiteral("content");
+    const QString edited = dir.filePath(QStringLiteral("etc/kiosk.ini"));
+    {
+        QFile file(edited);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (auto it = values.begin(); it != values.end(); ++it)
+            file.write((it.key() + QLatin1Char('=') + it.value() + QLatin1Char('\n')).toUtf8());
+    }
+    const QString link = dir.filePath(QStringLiteral("lib/kiosk.ini"));
+    QVERIFY(QFile::link(edited, link));
+
+    const SettingsResult result = LoadKioskSettings(link);
+    const auto* s = std::get_if<KioskSettings>(&result);
+    QVERIFY2(s, std::holds_alternative<SettingsError>(result)
+                    ? qPrintable(std::get<SettingsError>(result).Text())
+                    : "");
+    QCOMPARE(s->ContentDir, dir.filePath(QStringLiteral("etc/content")));
+
+    QFile file(edited);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("ContentDri=content\n");
+    file.close();
+    const SettingsResult wrong = LoadKioskSettings(link);
+    const auto* error = std::get_if<SettingsError>(&wrong);
+    QVERIFY(error);
+    QVERIFY2(error->message.startsWith(edited + QStringLiteral(" line ")),
+             qPrintable(error->message));
 }
 
 QTEST_APPLESS_MAIN(SettingsTest)

@@ -178,6 +178,10 @@ void SettingsFileTest::noPermission() {
     QVERIFY2(error->message.startsWith(QStringLiteral("no permission to read settings file ")),
              qPrintable(error->message));
     QVERIFY2(error->message.contains(file), qPrintable(error->message));
+    // The mend: owner, group and mode, for the user the kiosk runs as.
+    QVERIFY2(
+        error->message.endsWith(QStringLiteral(": chown root:nobody %1; chmod 0640 %1").arg(file)),
+        qPrintable(error->message));
 
     QVERIFY(
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -186,8 +190,11 @@ void SettingsFileTest::noPermission() {
         error = CheckSettingsFile(file);
     }
     QVERIFY(error);
-    QVERIFY2(error->message.contains(QStringLiteral("no permission on a directory on its path")),
-             qPrintable(error->message));
+    // Names the directory in the way, and the mend.
+    QVERIFY2(
+        error->message.contains(
+            QStringLiteral("user nobody may not pass through %1: chmod o+x %1").arg(dir.path())),
+        qPrintable(error->message));
 }
 
 void SettingsFileTest::loadingSaysWhatIsWrongWithTheFile() {

@@ -6,6 +6,8 @@
 #include "KioskSettings.h"
 #include "KioskTexts.h"
 #include "LinkPolicy.h"
+#include "PublishedCodes.h"
+#include "SettingsFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,8 +36,10 @@ void PrintUsage(std::FILE* to) {
         "\n"
         "Checks a kiosk deployment without a display and prints one line per check, \"ok\" or\n"
         "\"FAIL\" and what was checked:\n"
-        "  - everything the kiosk checks at start: the settings file and every setting, the\n"
-        "    content directory (ContentDir), its blank page and glyph bitmaps;\n"
+        "  - everything the kiosk checks at start: the settings file and every setting (every\n"
+        "    mistake at once: unknown names, bad values), the content directory (ContentDir),\n"
+        "    its blank page and glyph bitmaps;\n"
+        "  - that no operator code is still its published default;\n"
         "  - each local page the windows open (main menu and both catalogues);\n"
         "  - the banner beside the kiosk;\n"
         "  - that an installed CJK font covers every character of the kiosk's texts;\n"
@@ -49,8 +53,8 @@ void PrintUsage(std::FILE* to) {
         "                   (default: kiosk; as root when there is no such user)\n"
         "\n"
         "Exit status: 0 every check passed; 1 a check failed that does not stop the kiosk's\n"
-        "start (a page, the banner, the font, the sandbox); 2 the kiosk would refuse to\n"
-        "start; 3 bad arguments or the user cannot be taken.\n",
+        "start (a published default code, a page, the banner, the font, the sandbox); 2 the\n"
+        "kiosk would refuse to start; 3 bad arguments or the user cannot be taken.\n",
         to);
 }
 
@@ -251,16 +255,27 @@ int main(int argc, char** argv) {
     report.Note(*asUser);
 
     // What the kiosk checks before its first window.
-    const SettingsResult loaded = LoadKioskSettings(settingsPath);
-    const auto* settings = std::get_if<KioskSettings>(&loaded);
-    const QString realPath = QFileInfo(settingsPath).canonicalFilePath();
-    const QString shownPath = realPath.isEmpty() || realPath == settingsPath
+    const SettingsReport loaded = CheckKioskSettings(settingsPath);
+    const KioskSettings* settings = loaded.settings ? &*loaded.settings : nullptr;
+    const QString realPath = SettingsFileItself(settingsPath);
+    const QString shownPath = realPath == settingsPath
                                   ? settingsPath
                                   : QStringLiteral("%1 (%2)").arg(settingsPath, realPath);
     if (settings)
         report.Line(true, QStringLiteral("settings file %1 and its values").arg(shownPath), true);
-    else
-        report.Line(false, std::get<SettingsError>(loaded).Text(), true);
+    // Every mistake in the file at once, so that one edit can mend them all.
+    for (const SettingsError& error : loaded.errors)
+        report.Line(false, error.Text(), true);
+    if (settings) {
+        const QList<SettingsError> published = PublishedCodesInForce(*settings);
+        for (const SettingsError& error : published)
+            report.Line(false, error.Text(), false);
+        if (published.isEmpty())
+            report.Line(true,
+                        QStringLiteral("ShutdownCode, ServiceExitCode and ShellCode are not the "
+                                       "published defaults"),
+                        false);
+    }
     bool contentUsable = false;
     if (settings) {
         const QList<DeploymentFinding> startup = CheckStartupFiles(*settings);

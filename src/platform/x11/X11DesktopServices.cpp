@@ -356,7 +356,9 @@ void X11DesktopServices::SetPointerPos(QPoint pos) {
 }
 
 void X11DesktopServices::RunCommand(const QString& commandLine) {
-    StartOperatorCommand(commandLine, [this](const QString& notice) { ShowNotice(notice); });
+    StartOperatorCommand(
+        commandLine, [this](const QString& notice) { ShowNotice(notice); },
+        staysOpen_.contains(commandLine) ? CommandLife::StaysOpen : CommandLife::Ends);
 }
 
 void X11DesktopServices::ShowNotice(const QString& text) {

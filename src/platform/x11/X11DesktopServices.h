@@ -3,12 +3,17 @@
 #include "DesktopServices.h"
 
 #include <QString>
+#include <QStringList>
 
 // The desktop on X11: display modes through XRandR, input through Qt events and XTest,
 // commands through QProcess. Works without X (offscreen) where it can.
 class X11DesktopServices : public DesktopServices {
 public:
     explicit X11DesktopServices(QString applicationTitle);
+
+    // A command line that is meant to stay open (the operator's terminal): one that ends within
+    // a second is reported as not started.
+    void ExpectStaysOpen(const QString& commandLine) { staysOpen_ << commandLine; }
 
     bool SetDisplayResolution(int width, int height) override;
     std::optional<DisplayMode> ReadDisplayMode() override;
@@ -34,4 +39,5 @@ public:
 private:
     QString title_;
     bool endAsked_ = false;
+    QStringList staysOpen_;
 };
