@@ -10,6 +10,44 @@ set(KIOSK_CONTENT_DIR /usr/share/kiosk/content)
 
 install(TARGETS kiosk RUNTIME DESTINATION ${KIOSK_LIB_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/deploy/循环播放.swf DESTINATION ${KIOSK_LIB_DIR})
+# The banner's Flash player (Ruffle, fetched by scripts/fetch-ruffle), its runtime only; its
+# licences go into the package's copyright file.
+install(DIRECTORY ${KIOSK_FLASH_PLAYER_DIR}/ DESTINATION ${KIOSK_LIB_DIR}/ruffle
+        FILES_MATCHING PATTERN "*.js" PATTERN "*.wasm")
+install(CODE "set(KIOSK_FLASH_PLAYER_DIR \"${KIOSK_FLASH_PLAYER_DIR}\")")
+install(CODE [[
+  set(dir "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/doc/kiosk")
+  file(MAKE_DIRECTORY "${dir}")
+  # Licence texts as the copyright format has them: indented, an empty line as " .".
+  foreach(name mit apache)
+    string(TOUPPER ${name} upper)
+    file(READ "${KIOSK_FLASH_PLAYER_DIR}/LICENSE_${upper}" text)
+    string(STRIP "${text}" text)
+    string(REPLACE "\n" "\n " text " ${text}")
+    string(REGEX REPLACE "\n [ \t]*\n" "\n .\n" text "${text}")
+    string(REGEX REPLACE "\n [ \t]*\n" "\n .\n" text "${text}")
+    set(${name} "${text}\n")
+  endforeach()
+  file(WRITE "${dir}/copyright"
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: kiosk
+
+Files: *
+Copyright: District office
+License: proprietary
+
+Files: usr/lib/kiosk/ruffle/*
+Copyright: 2018 Ruffle LLC <ruffle@ruffle.rs> and Ruffle contributors
+License: MIT or Apache-2.0
+Comment: The Flash player that plays the main menu's banner (npm package
+ @ruffle-rs/ruffle 0.6.0). Either licence may be chosen;
+ both texts follow.
+
+License: MIT
+${mit}
+License: Apache-2.0
+${apache}")
+]])
 install(PROGRAMS ${KIOSK_PKG_DIR}/kiosk-session DESTINATION ${KIOSK_LIB_DIR})
 install(TARGETS kiosk-passcode kiosk-check RUNTIME DESTINATION bin)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/deploy/content/ DESTINATION share/kiosk/content)
