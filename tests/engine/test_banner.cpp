@@ -218,6 +218,7 @@ void BannerTest::movieOpensNothing() {
                                           {QStringLiteral("javascript:document.title='ran'"),
                                            QStringLiteral("_self")}}));
     auto b = Banner();
+    const int windows = VisibleTopLevels();
     int newWindows = 0;
     b->control->OnNewWindow2 = [&](const QString&, bool&) { ++newWindows; };
     b->control->Navigate(movie);
@@ -230,7 +231,7 @@ void BannerTest::movieOpensNothing() {
     QCOMPARE(elsewhere.requests, QStringList());
     QCOMPARE(newWindows, 0);
     QCOMPARE(b->addresses, QStringList{QUrl::fromLocalFile(movie).toString()});
-    QCOMPARE(VisibleTopLevels(), 1);
+    QCOMPARE(VisibleTopLevels(), windows);
 }
 
 void BannerTest::noOtherPageReachesTheScheme() {

@@ -64,9 +64,17 @@ window.RufflePlayer = { config: )") +
     if (!window.RufflePlayer || !window.RufflePlayer.newest) return fail();
     player = window.RufflePlayer.newest().createPlayer();
     document.body.appendChild(player);
+    // Shown once the player has drawn a frame or two, then said to be playing once that is
+    // painted.
+    function afterFrames(n, then) {
+      requestAnimationFrame(function () { n > 1 ? afterFrames(n - 1, then) : then(); });
+    }
     player.addEventListener("loadedmetadata", function () {
-      player.style.visibility = "visible";
-      document.title = "playing";
+      afterFrames(2, function () {
+        if (!player) return;
+        player.style.visibility = "visible";
+        afterFrames(2, function () { if (player) document.title = "playing"; });
+      });
     });
     new MutationObserver(function () {
       if (player && player.shadowRoot && player.shadowRoot.querySelector("#panic, #message-overlay"))
