@@ -471,12 +471,5 @@ bool WebKitBrowserControl::event(QEvent* event) {
 
 void WebKitBrowserControl::hideEvent(QHideEvent* event) {
     autoScroll_->Stop();
-    // A page out of sight is hidden to the engine as well: the banner's movie pauses.
-
     QWidget::hideEvent(event);
-}
-
-void WebKitBrowserControl::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    gtk_widget_show(GTK_WIDGET(View()));
 }
