@@ -74,10 +74,12 @@ SwfMovie InspectBody(SwfMovie movie, const QByteArray& body) {
     movie.frames = qFromLittleEndian<quint16>(body.constData() + at + 2);
     at += 4;
     if (width <= 0 || height <= 0 || width > SwfMaxStagePixels || height > SwfMaxStagePixels)
-        return Fail(movie, QStringLiteral("stage of %1x%2 px is not a banner's").arg(width).arg(height));
+        return Fail(movie,
+                    QStringLiteral("stage of %1x%2 px is not a banner's").arg(width).arg(height));
     if (!(movie.framesPerSecond > 0) || movie.framesPerSecond > SwfMaxFramesPerSecond)
-        return Fail(movie, QStringLiteral("frame rate of %1 fps is not a banner's")
-                               .arg(movie.framesPerSecond));
+        return Fail(
+            movie,
+            QStringLiteral("frame rate of %1 fps is not a banner's").arg(movie.framesPerSecond));
     if (movie.frames < 1)
         return Fail(movie, QStringLiteral("no frames"));
 
@@ -143,8 +145,9 @@ SwfMovie InspectSwf(const QByteArray& bytes) {
         return InspectBody(movie, bytes.mid(8));
     case 'C': {
         if (declared < 8 || declared > MaxFileBytes)
-            return Fail(movie, QStringLiteral("the header's length of %1 bytes is not a banner's")
-                                   .arg(declared));
+            return Fail(
+                movie,
+                QStringLiteral("the header's length of %1 bytes is not a banner's").arg(declared));
         // qUncompress takes the unpacked size first, big-endian.
         QByteArray packed(4, '\0');
         qToBigEndian<quint32>(declared - 8, packed.data());

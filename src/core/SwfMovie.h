@@ -10,10 +10,10 @@
 // handed to the player, whose own error screen would show the visitor links.
 struct SwfMovie {
     bool playable = false;
-    QString problem;          // why not, when not playable
-    char compression = 0;     // 'F' none, 'C' zlib, 'Z' LZMA
-    int version = 0;          // the player version it was written for
-    QSize stage;              // in pixels
+    QString problem;      // why not, when not playable
+    char compression = 0; // 'F' none, 'C' zlib, 'Z' LZMA
+    int version = 0;      // the player version it was written for
+    QSize stage;          // in pixels
     double framesPerSecond = 0;
     int frames = 0;
     bool tagsChecked = false; // an LZMA body is not unpacked: its tags are left unchecked

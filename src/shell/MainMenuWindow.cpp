@@ -17,9 +17,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QColor>
 #include <QDate>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 

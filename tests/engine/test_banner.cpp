@@ -150,9 +150,8 @@ void BannerTest::moviePlays() {
         QVERIFY2(PixelsOtherThan(shots[i], Ground) > BannerSize.width() * BannerSize.height() / 2,
                  "the movie does not cover the banner");
         for (int j = i + 1; j < 3; ++j)
-            QVERIFY2(shots[i] != shots[j], qPrintable(QStringLiteral("shots %1 and %2 are the same")
-                                                          .arg(i)
-                                                          .arg(j)));
+            QVERIFY2(shots[i] != shots[j],
+                     qPrintable(QStringLiteral("shots %1 and %2 are the same").arg(i).arg(j)));
     }
 }
 
@@ -210,13 +209,11 @@ void BannerTest::unplayableMovieLeavesTheGround() {
 
 void BannerTest::movieOpensNothing() {
     PageServer elsewhere(QStringLiteral("elsewhere"));
-    const QString movie = Page(QStringLiteral("links.swf"),
-                               TestMovie({{elsewhere.Address() + QStringLiteral("/self"),
-                                           QStringLiteral("_self")},
-                                          {elsewhere.Address() + QStringLiteral("/blank"),
-                                           QStringLiteral("_blank")},
-                                          {QStringLiteral("javascript:document.title='ran'"),
-                                           QStringLiteral("_self")}}));
+    const QString movie = Page(
+        QStringLiteral("links.swf"),
+        TestMovie({{elsewhere.Address() + QStringLiteral("/self"), QStringLiteral("_self")},
+                   {elsewhere.Address() + QStringLiteral("/blank"), QStringLiteral("_blank")},
+                   {QStringLiteral("javascript:document.title='ran'"), QStringLiteral("_self")}}));
     auto b = Banner();
     const int windows = VisibleTopLevels();
     int newWindows = 0;

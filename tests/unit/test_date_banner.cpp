@@ -84,7 +84,7 @@ void TestDateBanner::bannerAddress() {
 // Installed, the settings file beside the kiosk is a link to /etc/kiosk/kiosk.ini: an operator's
 // banner there survives an upgrade of the package, which replaces the one beside the kiosk.
 void TestDateBanner::operatorsBannerBesideTheSettings_data() {
-    QTest::addColumn<bool>("linked");     // the settings file beside the kiosk links elsewhere
+    QTest::addColumn<bool>("linked");      // the settings file beside the kiosk links elsewhere
     QTest::addColumn<QString>("bannerIn"); // "etc", "lib" (beside the kiosk) or "" (none)
     QTest::addColumn<QString>("played");   // "etc" or "lib"
     QTest::newRow("operator's banner, linked settings") << true << "etc"

@@ -69,33 +69,34 @@ void TestSwfMovie::inspect_data() {
     QTest::addColumn<QString>("summary"); // when playable
 
     const QByteArray good = Movie(217, 153, Fps24, 48, ShowFrameEnd);
-    QTest::newRow("banner") << good << true << QString()
-                            << "SWF 10, 217x153 px, 24 fps, 48 frames";
-    QTest::newRow("zlib-compressed") << Compressed(good) << true << QString()
-                                     << "SWF 10, 217x153 px, 24 fps, 48 frames";
-    QTest::newRow("long tag header")
-        << Movie(100, 50, 12 << 8, 1, QByteArray("\x3f\x03\x03\x00\x00\x00" "abc", 9) + ShowFrameEnd)
-        << true << QString() << "SWF 10, 100x50 px, 12 fps, 1 frame";
+    QTest::newRow("banner") << good << true << QString() << "SWF 10, 217x153 px, 24 fps, 48 frames";
+    QTest::newRow("zlib-compressed")
+        << Compressed(good) << true << QString() << "SWF 10, 217x153 px, 24 fps, 48 frames";
+    QTest::newRow("long tag header") << Movie(100, 50, 12 << 8, 1,
+                                              QByteArray("\x3f\x03\x03\x00\x00\x00"
+                                                         "abc",
+                                                         9) +
+                                                  ShowFrameEnd)
+                                     << true << QString() << "SWF 10, 100x50 px, 12 fps, 1 frame";
 
     QTest::newRow("empty") << QByteArray("") << false << "empty file" << QString();
     QTest::newRow("a picture") << QByteArray("GIF89a\x01\x00\x01\x00") << false << "no SWF header"
                                << QString();
-    QTest::newRow("header only") << QByteArray("FWS\x0a") << false << "no SWF header"
-                                 << QString();
+    QTest::newRow("header only") << QByteArray("FWS\x0a") << false << "no SWF header" << QString();
     QTest::newRow("length not the file's") << Movie(217, 153, Fps24, 48, ShowFrameEnd, 4000)
                                            << false << "the header says 4000 bytes" << QString();
-    QTest::newRow("cut short") << good.left(good.size() - 3) << false
-                               << "the header says" << QString();
+    QTest::newRow("cut short") << good.left(good.size() - 3) << false << "the header says"
+                               << QString();
     QTest::newRow("nothing on the stage")
         << Movie(217, 153, 12 << 8, 1, QByteArray("\x40\x00\x00\x00", 4)) << false
         << "places nothing" << QString();
     QTest::newRow("no end tag") << Movie(217, 153, Fps24, 1, QByteArray("\x40\x00", 2)) << false
                                 << "without an end tag" << QString();
     QTest::newRow("tag past the end")
-        << Movie(217, 153, Fps24, 1, QByteArray("\x05\x00\x01\x02", 4)) << false
-        << "past the end" << QString();
-    QTest::newRow("no frame rate") << Movie(217, 153, 0, 48, ShowFrameEnd) << false
-                                   << "frame rate of 0 fps" << QString();
+        << Movie(217, 153, Fps24, 1, QByteArray("\x05\x00\x01\x02", 4)) << false << "past the end"
+        << QString();
+    QTest::newRow("no frame rate")
+        << Movie(217, 153, 0, 48, ShowFrameEnd) << false << "frame rate of 0 fps" << QString();
     QTest::newRow("122 fps") << Movie(217, 153, 122 << 8, 48, ShowFrameEnd) << false
                              << "frame rate of 122 fps" << QString();
     QTest::newRow("no frames") << Movie(217, 153, Fps24, 0, ShowFrameEnd) << false << "no frames"

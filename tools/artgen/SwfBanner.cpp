@@ -123,10 +123,10 @@ std::vector<Edge> edgesOf(const QPainterPath& path) {
             const QPointF mid = (p0 + 3 * p1 + 3 * p2 + p3) / 8;
             const QPointF c1 = p0 + (p1 - p0) * 0.75;
             const QPointF c2 = p3 + (p2 - p3) * 0.75;
-            edges.push_back({false, true, twips(c1.x()), twips(c1.y()), twips(mid.x()),
-                             twips(mid.y())});
-            edges.push_back({false, true, twips(c2.x()), twips(c2.y()), twips(p3.x()),
-                             twips(p3.y())});
+            edges.push_back(
+                {false, true, twips(c1.x()), twips(c1.y()), twips(mid.x()), twips(mid.y())});
+            edges.push_back(
+                {false, true, twips(c2.x()), twips(c2.y()), twips(p3.x()), twips(p3.y())});
             current = p3;
         }
     }
@@ -173,12 +173,12 @@ int SwfWriter::defineShape(const QPainterPath& path, QColor fill) {
         if (e.move) {
             // Style change: move to, and on the first one the fill on the edges' one side.
             const int bits = signedBits({e.x, e.y});
-            w.put(0, 1);           // not an edge
-            w.put(0, 1);           // no new styles
-            w.put(0, 1);           // line style unchanged
+            w.put(0, 1);             // not an edge
+            w.put(0, 1);             // no new styles
+            w.put(0, 1);             // line style unchanged
             w.put(first ? 1 : 0, 1); // fill style 1
-            w.put(0, 1);           // fill style 0 unchanged (none)
-            w.put(1, 1);           // move to
+            w.put(0, 1);             // fill style 0 unchanged (none)
+            w.put(1, 1);             // move to
             w.put(static_cast<std::uint32_t>(bits), 5);
             w.putSigned(e.x, bits);
             w.putSigned(e.y, bits);
@@ -311,7 +311,8 @@ QByteArray makeBannerSwf(const QString& fontFamily) {
     for (const QChar c : text) {
         QPainterPath p;
         p.addText(QPointF(0, 0), font, QString(c));
-        p = QTransform::fromTranslate(-p.boundingRect().center().x(), -p.boundingRect().center().y())
+        p = QTransform::fromTranslate(-p.boundingRect().center().x(),
+                                      -p.boundingRect().center().y())
                 .map(p);
         glyphs << swf.defineShape(p, paleGold);
     }

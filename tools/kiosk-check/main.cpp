@@ -279,8 +279,8 @@ int main(int argc, char** argv) {
     }
     // The banner the main menu plays (the operator's beside the settings file, else the
     // package's beside the kiosk): one that would not play shows the visitor nothing.
-    const QString banner = BannerToPlay(QDir(kioskDir).filePath(QStringLiteral("kiosk")),
-                                        settingsPath);
+    const QString banner =
+        BannerToPlay(QDir(kioskDir).filePath(QStringLiteral("kiosk")), settingsPath);
     const SwfMovie movie = InspectSwfFile(banner);
     QString bannerLine = QStringLiteral("banner %1: ").arg(banner);
     if (!movie.playable)
@@ -292,8 +292,8 @@ int main(int argc, char** argv) {
         bannerLine += movie.Summary();
     report.Line(movie.playable, bannerLine, false);
     const QString player = QDir(kioskDir).filePath(QStringLiteral("ruffle/ruffle.js"));
-    const auto playerProblem = FileProblem(QFileInfo(player).absolutePath(),
-                                           QFileInfo(player).fileName());
+    const auto playerProblem =
+        FileProblem(QFileInfo(player).absolutePath(), QFileInfo(player).fileName());
     report.Line(!playerProblem,
                 QStringLiteral("banner player %1").arg(player) +
                     (playerProblem ? QLatin1String(": ") + *playerProblem : QString()),

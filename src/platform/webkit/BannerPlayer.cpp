@@ -25,7 +25,7 @@ void BannerPlayer::Play(const QString& path) {
     Stop();
     active_ = true;
     const SwfMovie movie = InspectSwfFile(path);
-    if (false) {
+    if (!movie.playable) {
         WriteOperatorLog(QStringLiteral("banner %1 cannot be played: %2").arg(path, movie.problem));
         // Whatever the view showed before goes; only its ground is left.
         page_ = QUrl(QStringLiteral("about:blank"));

@@ -19,7 +19,7 @@ constexpr const char* Host = "banner";
 constexpr const char* PlayerConfig = R"({
   autoplay: "on", unmuteOverlay: "hidden", splashScreen: false, contextMenu: "off",
   menu: false, letterbox: "on", scale: "showAll", quality: "high", preferredRenderer: "canvas",
-  allowScriptAccess: false, allowNetworking: "internal", openUrlMode: "allow",
+  allowScriptAccess: false, allowNetworking: "internal", openUrlMode: "deny",
   allowFullscreen: false, polyfills: false, warnOnUnsupportedContent: false,
   showSwfDownload: false, backgroundExecutionMode: "none", autoplayOnAudioContext: false,
   backgroundColor: null, logLevel: "error"
@@ -94,8 +94,8 @@ window.RufflePlayer = { config: )") +
 }
 
 struct Served {
-    QString file;      // a file to send, or
-    QByteArray bytes;  // bytes to send
+    QString file;     // a file to send, or
+    QByteArray bytes; // bytes to send
     const char* type = nullptr;
 };
 
@@ -159,7 +159,7 @@ BannerScheme::BannerScheme(WebKitWebContext* context, QString playerDir)
     // keeps the page from its own player (cross-origin).
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, Scheme);
-
+    webkit_security_manager_register_uri_scheme_as_display_isolated(security, Scheme);
 }
 
 QUrl BannerScheme::PageFor(const QString& path) {
@@ -169,9 +169,8 @@ QUrl BannerScheme::PageFor(const QString& path) {
         movies_ << file;
         n = movies_.size() - 1;
     }
-    return QUrl(QStringLiteral("%1://%2/movie/%3/")
-                    .arg(QLatin1String(Scheme), QLatin1String(Host))
-                    .arg(n));
+    return QUrl(
+        QStringLiteral("%1://%2/movie/%3/").arg(QLatin1String(Scheme), QLatin1String(Host)).arg(n));
 }
 
 bool BannerScheme::IsBannerAddress(const QUrl& url) {

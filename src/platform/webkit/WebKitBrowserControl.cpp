@@ -59,7 +59,7 @@ struct WebKitBrowserControl::Signals {
                 if (self->banner_->Allows(url))
                     webkit_policy_decision_use(decision);
                 else
-                    webkit_policy_decision_use(decision);
+                    RefuseForBanner(decision, Refusal::Navigation, url);
                 return TRUE;
             }
             // The page, each of its frames, a step back and a server's redirect alike. The
@@ -78,7 +78,8 @@ struct WebKitBrowserControl::Signals {
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
             // A link with a target of its own (target=_blank) or a middle click on a link.
             const QUrl url = NavigationUrl(decision);
-
+            if (self->BannerShown())
+                return RefuseForBanner(decision, Refusal::NewWindow, url);
             webkit_policy_decision_ignore(decision);
             if (self->NewWindowRequested(url))
                 self->OpenHereLater(url);
@@ -102,7 +103,9 @@ struct WebKitBrowserControl::Signals {
                              WebKitBrowserControl* self) {
         // window.open arrives only here; returning no view suppresses the window.
         const QUrl url = ActionUrl(action);
-        if (self->NewWindowRequested(url))
+        if (self->BannerShown())
+            LogRefusal(Refusal::NewWindow, url.toString());
+        else if (self->NewWindowRequested(url))
             self->OpenHereLater(url);
         return nullptr;
     }
@@ -259,7 +262,8 @@ void WebKitBrowserControl::StartAfresh() {
     ConnectView(view);
     host_->Replace(view);
     // The new view keeps the ground the window chose (the banner's red, not the engine's white).
-
+    if (background_.isValid())
+        SetBackgroundColor(background_);
 }
 
 bool WebKitBrowserControl::IsLoadable(const QUrl& url, Origin origin) const {
