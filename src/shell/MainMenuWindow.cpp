@@ -66,9 +66,11 @@ QString TForm1::Banner() const {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    // A kiosk window shown or hidden may change which one is in front; the stacking is settled
-    // once the event has been handled.
-    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
+    // A kiosk window shown, hidden, raised or activated may change which one is in front; the
+    // stacking is settled once the event has been handled.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowActivate ||
+         type == QEvent::WindowDeactivate || type == QEvent::ZOrderChange) &&
         qobject_cast<KioskForm*>(watched) && !bannerCheckQueued_) {
         bannerCheckQueued_ = true;
         QMetaObject::invokeMethod(this, &TForm1::ShowBannerWhenInFront, Qt::QueuedConnection);
