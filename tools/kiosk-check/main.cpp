@@ -290,14 +290,13 @@ int main(int argc, char** argv) {
                           .arg(movie.version);
     else
         bannerLine += movie.Summary();
-    report.Line(movie.playable, bannerLine, false);
+    // The player the kiosk plays it with, beside the kiosk.
     const QString player = QDir(kioskDir).filePath(QStringLiteral("ruffle/ruffle.js"));
     const auto playerProblem =
         FileProblem(QFileInfo(player).absolutePath(), QFileInfo(player).fileName());
-    report.Line(!playerProblem,
-                QStringLiteral("banner player %1").arg(player) +
-                    (playerProblem ? QLatin1String(": ") + *playerProblem : QString()),
-                false);
+    if (movie.playable && playerProblem)
+        bannerLine += QStringLiteral("; its player %1: %2").arg(player, *playerProblem);
+    report.Line(movie.playable && !playerProblem, bannerLine, false);
     CheckFont(report);
     CheckEngineSandbox(report);
     if (settings) {
