@@ -15,6 +15,43 @@ install(TARGETS kiosk RUNTIME DESTINATION ${KIOSK_LIB_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/deploy/循环播放.swf DESTINATION ${KIOSK_LIB_DIR})
 install(PROGRAMS ${KIOSK_PKG_DIR}/kiosk-session ${KIOSK_PKG_DIR}/kiosk-stopped
         DESTINATION ${KIOSK_LIB_DIR})
+# The banner's Flash player (Ruffle, fetched by scripts/fetch-ruffle), its runtime only; its
+# licences go into the package's copyright file.
+install(DIRECTORY ${KIOSK_FLASH_PLAYER_DIR}/ DESTINATION ${KIOSK_LIB_DIR}/ruffle
+        FILES_MATCHING PATTERN "*.js" PATTERN "*.wasm")
+install(CODE "set(KIOSK_FLASH_PLAYER_DIR \"${KIOSK_FLASH_PLAYER_DIR}\")")
+install(CODE "set(KIOSK_PKG_DIR \"${KIOSK_PKG_DIR}\")")
+install(CODE [[
+  set(dir "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/doc/kiosk")
+  file(MAKE_DIRECTORY "${dir}")
+  # Licence texts as the copyright format has them: indented, an empty line as " .".
+  foreach(name mit apache)
+    string(TOUPPER ${name} upper)
+    file(READ "${KIOSK_FLASH_PLAYER_DIR}/LICENSE_${upper}" text)
+    string(STRIP "${text}" text)
+    string(REPLACE "\n" "\n " text " ${text}")
+    string(REGEX REPLACE "\n [ \t]*\n" "\n .\n" text "${text}")
+    string(REGEX REPLACE "\n [ \t]*\n" "\n .\n" text "${text}")
+    set(${name} "${text}\n")
+  endforeach()
+  # The kiosk's own stanza first, then the player's.
+  file(READ "${KIOSK_PKG_DIR}/doc/copyright" own)
+  string(STRIP "${own}" own)
+  file(WRITE "${dir}/copyright"
+"${own}
+
+Files: usr/lib/kiosk/ruffle/*
+Copyright: 2018 Ruffle LLC <ruffle@ruffle.rs> and Ruffle contributors
+License: MIT or Apache-2.0
+Comment: The Flash player that plays the main menu's banner (npm package
+ @ruffle-rs/ruffle 0.6.0). Either licence may be chosen;
+ both texts follow.
+
+License: MIT
+${mit}
+License: Apache-2.0
+${apache}")
+]])
 install(TARGETS kiosk-passcode kiosk-check RUNTIME DESTINATION bin)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/deploy/content/ DESTINATION share/kiosk/content)
 install(FILES ${KIOSK_PKG_DIR}/kiosk.service ${KIOSK_PKG_DIR}/kiosk-stopped.service
@@ -45,8 +82,7 @@ install(FILES ${KIOSK_PKG_BUILD}/kiosk.ini.link DESTINATION ${KIOSK_LIB_DIR} REN
 
 # The operator's documentation: the guide, the copyright, the changelog and the man pages, the
 # latter two compressed as Debian's policy has them.
-install(FILES ${KIOSK_PKG_DIR}/doc/guide.md ${KIOSK_PKG_DIR}/doc/copyright
-        DESTINATION share/doc/kiosk)
+install(FILES ${KIOSK_PKG_DIR}/doc/guide.md DESTINATION share/doc/kiosk)
 set(KIOSK_DOCS_COMPRESSED)
 foreach(doc changelog man/kiosk.8 man/kiosk-check.8 man/kiosk-passcode.1)
   get_filename_component(name ${doc} NAME)

@@ -8,15 +8,18 @@
 #include "DisplayModeSwitch.h"
 #include "HandlerBoundary.h"
 #include "InformationWindow.h"
+#include "KioskForm.h"
 #include "KioskSettings.h"
 #include "ProcedureCatalogue.h"
 #include "RestDay.h"
 #include "SpeedButton.h"
 #include "WebWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QColor>
 #include <QDate>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 
@@ -50,7 +53,34 @@ TForm1::TForm1(Platform& platform)
     // Where the animation cannot be played, the banner keeps the red of the picture's frame
     // around it rather than showing an empty white page.
     CppWebBrowser1->SetBackgroundColor(QColor(0x95, 0x14, 0x0F));
-    CppWebBrowser1->Navigate(BannerAddress(platform_.desktop.ModuleFileName()));
+    CppWebBrowser1->Navigate(Banner());
+    // The banner plays only while the main menu is the window in front: covered, it is hidden,
+    // which pauses it (its player costs the web process a tenth of a CPU while it plays).
+    qApp->installEventFilter(this);
+    ShowBannerWhenInFront();
+}
+
+QString TForm1::Banner() const {
+    const QString executable = platform_.desktop.ModuleFileName();
+    return BannerToPlay(executable, SettingsFilePath(QFileInfo(executable).absolutePath()));
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // A kiosk window shown, hidden, raised or activated may change which one is in front; the
+    // stacking is settled once the event has been handled.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowActivate ||
+         type == QEvent::WindowDeactivate || type == QEvent::ZOrderChange) &&
+        qobject_cast<KioskForm*>(watched) && !bannerCheckQueued_) {
+        bannerCheckQueued_ = true;
+        QMetaObject::invokeMethod(this, &TForm1::ShowBannerWhenInFront, Qt::QueuedConnection);
+    }
+    return KioskForm::eventFilter(watched, event);
+}
+
+void TForm1::ShowBannerWhenInFront() {
+    bannerCheckQueued_ = false;
+    CppWebBrowser1->Widget()->setVisible(FrontWindow() == this);
 }
 
 void TForm1::FitDateLabel() {
@@ -150,7 +180,8 @@ void TForm1::SwitchToLayoutSize() {
 }
 
 void TForm1::ResetForNextVisitor() {
-    CppWebBrowser1->Navigate(BannerAddress(platform_.desktop.ModuleFileName()));
+    CppWebBrowser1->Navigate(Banner());
+    ShowBannerWhenInFront();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -41,6 +41,13 @@ public:
     // The idle reset: the banner loaded anew, so the next visitor sees it from its start.
     void ResetForNextVisitor();
 
+    // The banner file: the operator's beside the settings file, else the one beside the
+    // executable.
+    QString Banner() const;
+    // The banner shows (and plays) while the main menu is the kiosk's window in front, and is
+    // hidden (paused) while another window covers it.
+    void ShowBannerWhenInFront();
+
     std::unique_ptr<BrowserControl> CppWebBrowser1;
     QTimer* Timer1;
 
@@ -59,9 +66,11 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FitDateLabel();
+    bool bannerCheckQueued_ = false;
 };
 
 extern TForm1* Form1;

@@ -68,7 +68,10 @@ ROWS = [
         "kiosk.ini: ContentDir: glyph bitmap {d}/content/snap1r.BMP: missing", 2, 2),
     # The kiosk starts without these; kiosk-check says what visitors would miss.
     Row("catalogue page missing", "page {d}/content/jzm3.htm: missing", NOT_RUN, 1),
-    Row("banner missing", "banner {d}/empty/循环播放.swf: missing", NOT_RUN, 1),
+    Row("banner missing", "banner {d}/empty/循环播放.swf: cannot be played: not found", NOT_RUN, 1),
+    # The operator's banner beside the settings file: one frame and nothing on its stage.
+    Row("banner that shows nothing",
+        "banner {d}/循环播放.swf: cannot be played: it places nothing on the stage", NOT_RUN, 1),
     # As on a kernel that lets no user create namespaces.
     Row("engine sandbox refused",
         "web engine sandbox: bubblewrap cannot start one (bwrap: No permissions to create new "
@@ -139,6 +142,9 @@ def prepare(row: Row, source: pathlib.Path, d: pathlib.Path, kiosk_dir: pathlib.
         (content / "jzm3.htm").unlink()
     elif name == "banner missing":
         kiosk_dir = d / "empty"
+    elif name == "banner that shows nothing":
+        (d / "循环播放.swf").write_bytes(bytes.fromhex(
+            "4657530618000000700008 7a00005fa0000c010040000000".replace(" ", "")))
     return settings, kiosk_dir
 
 

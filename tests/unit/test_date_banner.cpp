@@ -12,6 +12,8 @@ private slots:
     void invalidDateGivesNoLabel();
     void bannerAddress_data();
     void bannerAddress();
+    void operatorsBannerBesideTheSettings_data();
+    void operatorsBannerBesideTheSettings();
 };
 
 void TestDateBanner::dateLabel_data() {
@@ -77,6 +79,48 @@ void TestDateBanner::bannerAddress() {
     QFETCH(QString, moduleFileName);
     QFETCH(QString, address);
     QCOMPARE(BannerAddress(moduleFileName), address);
+}
+
+// Installed, the settings file beside the kiosk is a link to /etc/kiosk/kiosk.ini: an operator's
+// banner there survives an upgrade of the package, which replaces the one beside the kiosk.
+void TestDateBanner::operatorsBannerBesideTheSettings_data() {
+    QTest::addColumn<bool>("linked");      // the settings file beside the kiosk links elsewhere
+    QTest::addColumn<QString>("bannerIn"); // "etc", "lib" (beside the kiosk) or "" (none)
+    QTest::addColumn<QString>("played");   // "etc" or "lib"
+    QTest::newRow("operator's banner, linked settings") << true << "etc"
+                                                        << "etc";
+    QTest::newRow("no operator's banner") << true << ""
+                                          << "lib";
+    QTest::newRow("settings beside the kiosk, no link") << false << "lib"
+                                                        << "lib";
+}
+
+void TestDateBanner::operatorsBannerBesideTheSettings() {
+    QFETCH(bool, linked);
+    QFETCH(QString, bannerIn);
+    QFETCH(QString, played);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir etc(root.filePath(QStringLiteral("etc"))), lib(root.filePath(QStringLiteral("lib")));
+    QVERIFY(QDir().mkpath(etc.path()) && QDir().mkpath(lib.path()));
+    const QString banner = QString::fromUtf16(BannerFileName);
+    QFile ini(etc.filePath(QStringLiteral("kiosk.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.close();
+    const QString settings = lib.filePath(QStringLiteral("kiosk.ini"));
+    if (linked)
+        QVERIFY(QFile::link(ini.fileName(), settings));
+    else
+        QVERIFY(QFile::copy(ini.fileName(), settings));
+    if (!bannerIn.isEmpty()) {
+        QFile file(QDir(root.filePath(bannerIn)).filePath(banner));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString executable = lib.filePath(QStringLiteral("kiosk"));
+    const QString expected = played == QLatin1String("etc")
+                                 ? QDir(QFileInfo(etc.path()).canonicalFilePath()).filePath(banner)
+                                 : lib.filePath(banner);
+    QCOMPARE(BannerToPlay(executable, settings), expected);
 }
 
 QTEST_APPLESS_MAIN(TestDateBanner)

@@ -26,6 +26,8 @@ private slots:
     void restDayCountdownRunsSixtySecondsToShutdown();
     void cancelEndsCountdownForTheRun();
     void schedulerRunsOnlyWhenDeploymentAsks();
+    void bannerShowsOnlyWhileInFront_data();
+    void bannerShowsOnlyWhileInFront();
 };
 
 namespace {
@@ -108,6 +110,41 @@ void MainMenuTest::destinations() {
     QCOMPARE(k.Log(), expected);
     QCOMPARE(k.FrontName(), window);
     QVERIFY(Form1->isVisible());
+}
+
+// The banner's player takes a tenth of a CPU while it plays: hidden (paused) while a window covers
+// the main menu, shown again when the main menu is in front.
+void MainMenuTest::bannerShowsOnlyWhileInFront_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("introduction") << "SpeedButton1"
+                                  << "Form6";
+    QTest::newRow("city portal") << "SpeedButton5"
+                                 << "Form2";
+    QTest::newRow("procedure catalogue") << "SpeedButton7"
+                                         << "Form4";
+}
+
+void MainMenuTest::bannerShowsOnlyWhileInFront() {
+    QFETCH(QString, button);
+    QFETCH(QString, window);
+    KioskFixture k;
+    QVERIFY(k.Start());
+    QWidget* banner = Form1->CppWebBrowser1->Widget();
+    QTRY_VERIFY(banner->isVisible());
+
+    Touch(k, MenuButton(button));
+    QCOMPARE(k.FrontName(), window);
+    QTRY_VERIFY(!banner->isVisible());
+
+    KioskForm* covering = nullptr;
+    for (KioskForm* form : KioskForm::StackingOrder())
+        if (form->objectName() == window)
+            covering = form;
+    QVERIFY(covering);
+    covering->Hide();
+    QCOMPARE(k.FrontName(), QStringLiteral("Form1"));
+    QTRY_VERIFY(banner->isVisible());
 }
 
 void MainMenuTest::exitRestoresDisplayThenEnds() {

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     ArtWriter content(contentDir);
     writeContentBitmaps(content);
     if (args.size() == 4) {
-        content.saveBytes(args.at(3), makeEmptySwf(QSize(217, 153), 12, 6));
+        content.saveBytes(args.at(3), makeBannerSwf(art::familyName(art::Face::Sans)));
     }
 
     const bool assetsOk = reportErrors(assets.errors(), err);

@@ -2,12 +2,14 @@
 // what the kiosk needs later: each local page, the banner, a CJK font for its texts, each portal
 // address against the web window's allow-list. One line per check.
 
+#include "BannerAddress.h"
 #include "DeploymentCheck.h"
 #include "KioskSettings.h"
 #include "KioskTexts.h"
 #include "LinkPolicy.h"
 #include "PublishedCodes.h"
 #include "SettingsFile.h"
+#include "SwfMovie.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,7 +43,8 @@ void PrintUsage(std::FILE* to) {
         "    its blank page and glyph bitmaps;\n"
         "  - that no operator code is still its published default;\n"
         "  - each local page the windows open (main menu and both catalogues);\n"
-        "  - the banner beside the kiosk;\n"
+        "  - the banner (beside SETTINGS, else beside the kiosk) is a Flash movie that can\n"
+        "    play (header, stage size, frame rate, frames), and its player is installed;\n"
         "  - that an installed CJK font covers every character of the kiosk's texts;\n"
         "  - that the web engine's sandbox (bubblewrap) can start;\n"
         "  - each portal address against the web window's allow-list.\n"
@@ -289,12 +292,26 @@ int main(int argc, char** argv) {
         for (const DeploymentFinding& f : CheckLocalPages(*settings))
             report.Finding(f, false);
     }
-    const QString banner = QStringLiteral("循环播放.swf");
-    const auto bannerProblem = FileProblem(kioskDir, banner);
-    report.Line(!bannerProblem,
-                QStringLiteral("banner %1").arg(QDir(kioskDir).filePath(banner)) +
-                    (bannerProblem ? QLatin1String(": ") + *bannerProblem : QString()),
-                false);
+    // The banner the main menu plays (the operator's beside the settings file, else the
+    // package's beside the kiosk): one that would not play shows the visitor nothing.
+    const QString banner =
+        BannerToPlay(QDir(kioskDir).filePath(QStringLiteral("kiosk")), settingsPath);
+    const SwfMovie movie = InspectSwfFile(banner);
+    QString bannerLine = QStringLiteral("banner %1: ").arg(banner);
+    if (!movie.playable)
+        bannerLine += QStringLiteral("cannot be played: ") + movie.problem;
+    else if (!movie.tagsChecked)
+        bannerLine += QStringLiteral("SWF %1, LZMA-compressed (stage and frames not checked)")
+                          .arg(movie.version);
+    else
+        bannerLine += movie.Summary();
+    // The player the kiosk plays it with, beside the kiosk.
+    const QString player = QDir(kioskDir).filePath(QStringLiteral("ruffle/ruffle.js"));
+    const auto playerProblem =
+        FileProblem(QFileInfo(player).absolutePath(), QFileInfo(player).fileName());
+    if (movie.playable && playerProblem)
+        bannerLine += QStringLiteral("; its player %1: %2").arg(player, *playerProblem);
+    report.Line(movie.playable && !playerProblem, bannerLine, false);
     CheckFont(report);
     CheckEngineSandbox(report);
     if (settings) {

@@ -1,12 +1,14 @@
 #include "WebKitBrowserControl.h"
 
 #include "AutoScroll.h"
+#include "BannerPlayer.h"
 #include "GtkViewHost.h"
 #include "OperatorLog.h"
 #include "OptionMenu.h"
 #include "PageScripts.h"
 #include "RefusedSignals.h"
 #include "ScriptDialogs.h"
+#include "SwfMovie.h"
 #include "UnreachableSite.h"
 #include "WebProcessRecovery.h"
 
@@ -53,6 +55,15 @@ struct WebKitBrowserControl::Signals {
                                  WebKitPolicyDecisionType type, WebKitBrowserControl* self) {
         switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+            // The banner's page loads itself and nothing else: a movie's getURL goes nowhere.
+            if (self->BannerShown()) {
+                const QUrl url = NavigationUrl(decision);
+                if (self->banner_->Allows(url))
+                    webkit_policy_decision_use(decision);
+                else
+                    RefuseForBanner(decision, Refusal::Navigation, url);
+                return TRUE;
+            }
             // The page, each of its frames, a step back and a server's redirect alike. The
             // kiosk's own load is the one navigation that is not a page's.
             const QUrl url = NavigationUrl(decision);
@@ -69,6 +80,8 @@ struct WebKitBrowserControl::Signals {
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
             // A link with a target of its own (target=_blank) or a middle click on a link.
             const QUrl url = NavigationUrl(decision);
+            if (self->BannerShown())
+                return RefuseForBanner(decision, Refusal::NewWindow, url);
             webkit_policy_decision_ignore(decision);
             if (self->NewWindowRequested(url))
                 self->OpenHereLater(url);
@@ -92,9 +105,18 @@ struct WebKitBrowserControl::Signals {
                              WebKitBrowserControl* self) {
         // window.open arrives only here; returning no view suppresses the window.
         const QUrl url = ActionUrl(action);
-        if (self->NewWindowRequested(url))
+        if (self->BannerShown())
+            LogRefusal(Refusal::NewWindow, url.toString());
+        else if (self->NewWindowRequested(url))
             self->OpenHereLater(url);
         return nullptr;
+    }
+
+    static gboolean RefuseForBanner(WebKitPolicyDecision* decision, Refusal refusal,
+                                    const QUrl& url) {
+        webkit_policy_decision_ignore(decision);
+        LogRefusal(refusal, url.toString());
+        return TRUE;
     }
 
     static void Close(WebKitWebView*, WebKitBrowserControl* self) { self->WindowCloseRequested(); }
@@ -177,7 +199,7 @@ struct WebKitBrowserControl::Signals {
 };
 
 WebKitBrowserControl::WebKitBrowserControl(ViewMaker newView, const KioskSettings& kiosk,
-                                           QWidget* site)
+                                           QWidget* site, BannerScheme* banners)
     : QWidget(site), newView_(std::move(newView)), kiosk_(kiosk) {
     setObjectName(QStringLiteral("CppWebBrowser1"));
     // Qt holds the keyboard focus for the view and hands keys and focus on to it.
@@ -194,6 +216,12 @@ WebKitBrowserControl::WebKitBrowserControl(ViewMaker newView, const KioskSetting
     optionMenu_ = new OptionMenu(this);
     recovery_ = new WebProcessRecovery(this, [this] { return View(); });
     autoScroll_ = new AutoScroll(this, [this] { return View(); });
+    if (banners)
+        banner_ = new BannerPlayer(this, *banners, [this](const QUrl& url) {
+            recovery_->Asked(url);
+            webkit_web_view_load_uri(View(), url.toEncoded().constData());
+            recovery_->Probe();
+        });
 
     WebKitWebView* view = newView_(scripts_->Content());
     ConnectView(view);
@@ -256,12 +284,17 @@ void WebKitBrowserControl::StartAfresh() {
     loadFailed_ = false;
     failedAddress_.clear();
     newWindows_.Reset();
+    if (banner_)
+        banner_->Stop();
     WebKitWebView* old = View();
     DisconnectView(old);
     webkit_web_view_stop_loading(old);
     WebKitWebView* view = newView_(scripts_->Content());
     ConnectView(view);
     host_->Replace(view);
+    // The new view keeps the ground the window chose (the banner's red, not the engine's white).
+    if (background_.isValid())
+        SetBackgroundColor(background_);
 }
 
 bool WebKitBrowserControl::IsLoadable(const QUrl& url, Origin origin) const {
@@ -284,6 +317,8 @@ bool WebKitBrowserControl::IsLoadable(const QUrl& url, Origin origin) const {
 
 void WebKitBrowserControl::Navigate(const QString& address) {
     recovery_->Supersede();
+    if (banner_)
+        banner_->Stop();
     if (address.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive)) {
         if (!BeforeNavigate(address))
             return;
@@ -300,6 +335,15 @@ void WebKitBrowserControl::Navigate(const QString& address) {
     // kiosk's: the engine's own rule that a web page may not open a file does not hold for
     // what the kiosk loads, so it is judged here as the page's.
     const Origin origin = inNewWindow_ || openingHere_ ? Origin::Page : Origin::Kiosk;
+    // A movie the kiosk itself asks for plays in the Flash player; the window's handler sees the
+    // address it asked for.
+    if (banner_ && origin == Origin::Kiosk && url.isLocalFile() && IsSwfPath(url.path())) {
+        if (!BeforeNavigate(url.toString()))
+            return;
+        Leaving();
+        banner_->Play(url.toLocalFile());
+        return;
+    }
     if (!IsLoadable(url, origin)) {
         // Judged here, and never given to the engine: its own pages (webkit://gpu), schemes
         // it cannot load, and files a page asks for.
@@ -313,7 +357,7 @@ void WebKitBrowserControl::Navigate(const QString& address) {
 }
 
 void WebKitBrowserControl::GoBack() {
-    if (!webkit_web_view_can_go_back(View()))
+    if (BannerShown() || !webkit_web_view_can_go_back(View()))
         return;
     Leaving();
     recovery_->GoingBack(
@@ -323,8 +367,13 @@ void WebKitBrowserControl::GoBack() {
 }
 
 void WebKitBrowserControl::SetBackgroundColor(const QColor& color) {
+    background_ = color;
     const GdkRGBA rgba{color.redF(), color.greenF(), color.blueF(), color.alphaF()};
     webkit_web_view_set_background_color(View(), &rgba);
+}
+
+bool WebKitBrowserControl::BannerShown() const {
+    return banner_ && banner_->Active();
 }
 
 bool WebKitBrowserControl::AutoScrolling() const {

@@ -4,6 +4,7 @@
 #include "KioskSettings.h"
 #include "PageBurst.h"
 
+#include <QColor>
 #include <QUrl>
 #include <QWidget>
 
@@ -13,6 +14,8 @@
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 class AutoScroll;
+class BannerPlayer;
+class BannerScheme;
 class GtkViewHost;
 class OptionMenu;
 class PageScripts;
@@ -33,14 +36,16 @@ class WebProcessRecovery;
 //   AutoScroll         middle-click scrolling, and no middle-click paste
 //   RefuseWhatPagesAsk the signals that always get no
 //   PageBurst          a page that keeps asking for windows
+//   BannerPlayer       a Flash movie the kiosk asked for, played from the kiosk's own scheme
 class WebKitBrowserControl : public QWidget, public BrowserControl {
     Q_OBJECT
 public:
     // Makes a view with the kiosk's scripts, related to the kiosk's other views.
     using ViewMaker = std::function<WebKitWebView*(WebKitUserContentManager*)>;
 
-    // A control that fills `site`.
-    WebKitBrowserControl(ViewMaker newView, const KioskSettings& kiosk, QWidget* site);
+    // A control that fills `site`; it plays movies from `banners` when given one.
+    WebKitBrowserControl(ViewMaker newView, const KioskSettings& kiosk, QWidget* site,
+                         BannerScheme* banners = nullptr);
     ~WebKitBrowserControl() override;
 
     void Navigate(const QString& address) override;
@@ -70,6 +75,9 @@ public:
 
     // Whether the page is being scrolled by a middle click's auto-scroll.
     bool AutoScrolling() const;
+    // Whether the view is given over to a Flash movie the kiosk asked to play: its page may
+    // navigate nowhere and open nothing.
+    bool BannerShown() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -112,6 +120,8 @@ private:
     OptionMenu* optionMenu_;
     WebProcessRecovery* recovery_;
     AutoScroll* autoScroll_;
+    BannerPlayer* banner_ = nullptr;
+    QColor background_; // kept for a new view
 
     QString statusText_;
     bool loadFailed_ = false;

@@ -1,5 +1,6 @@
 #include "WebKitBrowserFactory.h"
 
+#include "BannerScheme.h"
 #include "KioskSettings.h"
 #include "OperatorLog.h"
 #include "WebKitBrowserControl.h"
@@ -7,6 +8,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QTimer>
 
 #include <utility>
@@ -152,6 +154,16 @@ WebKitBrowserFactory::WebKitBrowserFactory(const KioskSettings& settings) : kios
     ApplyProxy(data, settings);
     g_signal_connect(context_, "download-started", G_CALLBACK(CancelDownload), nullptr);
     settings_ = KioskEngineSettings(settings);
+    // The banner's movie plays from the kiosk's own scheme, with the Flash player installed
+    // beside the kiosk.
+    banners_ = std::make_unique<BannerScheme>(
+        context_, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ruffle")));
+    banners_->othersLoading = [this] {
+        for (WebKitBrowserControl* control : std::as_const(live_))
+            if (!control->BannerShown() && webkit_web_view_is_loading(control->View()))
+                return true;
+        return false;
+    };
 
     // Told just before the engine starts a web process; the process is looked at once it runs.
     g_signal_connect(context_, "initialize-web-extensions",
@@ -159,6 +171,10 @@ WebKitBrowserFactory::WebKitBrowserFactory(const KioskSettings& settings) : kios
                          self->sandboxWatch_.ProcessStarting();
                      }),
                      this);
+}
+
+void WebKitBrowserFactory::SetFlashPlayerDir(const QString& dir) {
+    banners_->SetPlayerDir(dir);
 }
 
 void WebKitBrowserFactory::OnUnsandboxedWebProcess(std::function<void()> handler) {
@@ -173,7 +189,8 @@ WebKitBrowserFactory::~WebKitBrowserFactory() {
 
 std::unique_ptr<BrowserControl> WebKitBrowserFactory::Create(QWidget* site) {
     auto control = std::make_unique<WebKitBrowserControl>(
-        [this](WebKitUserContentManager* content) { return NewView(content); }, kiosk_, site);
+        [this](WebKitUserContentManager* content) { return NewView(content); }, kiosk_, site,
+        banners_.get());
     WebKitBrowserControl* made = control.get();
     live_.append(made);
     QObject::connect(made, &QObject::destroyed, &hearing_, [this, made] { live_.removeAll(made); });

@@ -16,6 +16,7 @@ typedef struct _WebKitSettings WebKitSettings;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebView WebKitWebView;
 class WebKitBrowserControl;
+class BannerScheme;
 
 // Starts GTK inside the running QApplication: Qt's xcb platform runs on GLib's main loop, so
 // GTK's events are served by Qt's loop, with no second loop and no thread. Call once, after the
@@ -43,6 +44,9 @@ public:
 
     WebKitWebContext* Context() const { return context_; }
 
+    // Where the Flash player's files are read from; by default `ruffle` beside the executable.
+    void SetFlashPlayerDir(const QString& dir);
+
     // Each web process the engine starts is looked at once it runs; the first one found outside
     // its sandbox calls `handler` (once).
     void OnUnsandboxedWebProcess(std::function<void()> handler);
@@ -54,6 +58,7 @@ private:
     KioskSettings kiosk_;
     WebKitWebContext* context_ = nullptr;
     SandboxWatch sandboxWatch_;
+    std::unique_ptr<BannerScheme> banners_;
     WebKitSettings* settings_ = nullptr;
     // The controls made here, until each is destroyed.
     QList<WebKitBrowserControl*> live_;

@@ -1,0 +1,205 @@
+#include "BannerScheme.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+// Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
+#include <webkit2/webkit2.h>
+
+namespace {
+
+constexpr const char* Host = "banner";
+
+// The player, set up so that nothing of it is there for a visitor to touch or to be sent
+// anywhere by: no splash, menu, overlay or error links; the movie may load nothing from the
+// network, open no address and reach no script. The canvas renderer: WebGL costs twice the
+// web process's CPU and memory on a machine without a GPU. A hidden page pauses the movie.
+constexpr const char* PlayerConfig = R"({
+  autoplay: "on", unmuteOverlay: "hidden", splashScreen: false, contextMenu: "off",
+  menu: false, letterbox: "on", scale: "showAll", quality: "high", preferredRenderer: "canvas",
+  allowScriptAccess: false, allowNetworking: "internal", openUrlMode: "deny",
+  allowFullscreen: false, polyfills: false, warnOnUnsupportedContent: false,
+  showSwfDownload: false, backgroundExecutionMode: "none", autoplayOnAudioContext: false,
+  backgroundColor: null, logLevel: "error"
+})";
+
+// The page of the banner. The player stays invisible until the movie's first frame is about to
+// show, and goes for good if the player ends in its own error screen (which holds links): then
+// only the view's ground shows. It starts only once the page is in sight (the player's start
+// takes seconds of CPU), and pauses while the page is hidden.
+QByteArray WrapperPage() {
+    return QByteArrayLiteral(R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8">
+<style>
+html, body { margin: 0; width: 100%; height: 100%; overflow: hidden; background: transparent; }
+ruffle-player { display: block; width: 100%; height: 100%; visibility: hidden; pointer-events: none; }
+</style>
+<script>
+// Under the kiosk's session (LANG=C.UTF-8) the engine names the language "C", which Intl
+// rejects, and the player never starts: only the names Intl takes are passed on.
+(function () {
+  var names = [];
+  (navigator.languages || []).forEach(function (name) {
+    try { names.push(Intl.getCanonicalLocales(name)[0]); } catch (e) {}
+  });
+  if (!names.length) names = ["zh-CN"];
+  Object.defineProperty(Navigator.prototype, "languages", { get: function () { return names.slice(); } });
+  Object.defineProperty(Navigator.prototype, "language", { get: function () { return names[0]; } });
+})();
+window.RufflePlayer = { config: )") +
+           QByteArray(PlayerConfig) + QByteArrayLiteral(R"( };
+</script>
+<script src="/player/ruffle.js"></script>
+</head><body><script>
+(function () {
+  var player = null;
+  function fail() {
+    if (player) player.remove();
+    player = null;
+    document.title = "failed";
+  }
+  function start() {
+    if (!window.RufflePlayer || !window.RufflePlayer.newest) return fail();
+    player = window.RufflePlayer.newest().createPlayer();
+    document.body.appendChild(player);
+    // Shown once the player has drawn a frame or two, then said to be playing once that is
+    // painted.
+    function afterFrames(n, then) {
+      requestAnimationFrame(function () { n > 1 ? afterFrames(n - 1, then) : then(); });
+    }
+    player.addEventListener("loadedmetadata", function () {
+      afterFrames(2, function () {
+        if (!player) return;
+        player.style.visibility = "visible";
+        afterFrames(2, function () { if (player) document.title = "playing"; });
+      });
+    });
+    new MutationObserver(function () {
+      if (player && player.shadowRoot && player.shadowRoot.querySelector("#panic, #message-overlay"))
+        fail();
+    }).observe(player.shadowRoot || player, { childList: true, subtree: true });
+    player.ruffle().load({ url: "movie.swf" }).catch(fail);
+  }
+  if (document.visibilityState === "visible") { start(); return; }
+  document.addEventListener("visibilitychange", function wait() {
+    if (document.visibilityState !== "visible") return;
+    document.removeEventListener("visibilitychange", wait);
+    start();
+  });
+})();
+</script></body></html>
+)");
+}
+
+struct Served {
+    QString file;     // a file to send, or
+    QByteArray bytes; // bytes to send
+    const char* type = nullptr;
+};
+
+const char* PlayerFileType(const QString& name) {
+    return name.endsWith(QLatin1String(".wasm")) ? "application/wasm" : "text/javascript";
+}
+
+void Finish(WebKitURISchemeRequest* request, const Served& served) {
+    GInputStream* stream = nullptr;
+    gint64 length = -1;
+    if (!served.file.isEmpty()) {
+        GFile* file = g_file_new_for_path(QFile::encodeName(served.file).constData());
+        GError* error = nullptr;
+        GFileInputStream* in = g_file_read(file, nullptr, &error);
+        g_object_unref(file);
+        if (!in) {
+            webkit_uri_scheme_request_finish_error(request, error);
+            g_error_free(error);
+            return;
+        }
+        stream = G_INPUT_STREAM(in);
+        length = QFileInfo(served.file).size();
+    } else {
+        GBytes* bytes = g_bytes_new(served.bytes.constData(), gsize(served.bytes.size()));
+        stream = g_memory_input_stream_new_from_bytes(bytes);
+        g_bytes_unref(bytes);
+        length = served.bytes.size();
+    }
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+    webkit_uri_scheme_response_set_content_type(response, served.type);
+    // Without the type the engine's streaming compilation of the player falls back to a slower
+    // path; and nothing of the scheme is kept or sniffed as something else.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", served.type);
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+void NotFound(WebKitURISchemeRequest* request) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+}
+
+} // namespace
+
+BannerScheme::BannerScheme(WebKitWebContext* context, QString playerDir)
+    : playerDir_(std::move(playerDir)) {
+    webkit_web_context_register_uri_scheme(
+        context, Scheme,
+        +[](WebKitURISchemeRequest* request, gpointer self) {
+            static_cast<BannerScheme*>(self)->Answer(request);
+        },
+        this, nullptr);
+    // Secure, so the player's page is a secure context like a local one; display-isolated, so
+    // that no page of any other scheme can load, frame or show anything of it. Not local: that
+    // keeps the page from its own player (cross-origin).
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, Scheme);
+    webkit_security_manager_register_uri_scheme_as_display_isolated(security, Scheme);
+}
+
+QUrl BannerScheme::PageFor(const QString& path) {
+    const QString file = QFileInfo(path).absoluteFilePath();
+    qsizetype n = movies_.indexOf(file);
+    if (n < 0) {
+        movies_ << file;
+        n = movies_.size() - 1;
+    }
+    return QUrl(
+        QStringLiteral("%1://%2/movie/%3/").arg(QLatin1String(Scheme), QLatin1String(Host)).arg(n));
+}
+
+bool BannerScheme::IsBannerAddress(const QUrl& url) {
+    return url.scheme() == QLatin1String(Scheme);
+}
+
+void BannerScheme::Answer(WebKitURISchemeRequest* request) {
+    const QUrl url(QString::fromUtf8(webkit_uri_scheme_request_get_uri(request)));
+    if (url.host() != QLatin1String(Host) || url.hasQuery())
+        return NotFound(request);
+    const QString path = url.path(QUrl::FullyDecoded);
+
+    static const QRegularExpression moviePage(QStringLiteral("^/movie/(\\d{1,6})/(movie\\.swf)?$"));
+    if (const QRegularExpressionMatch m = moviePage.match(path); m.hasMatch()) {
+        const qsizetype n = m.captured(1).toLongLong();
+        if (n >= movies_.size())
+            return NotFound(request);
+        if (m.captured(2).isEmpty())
+            return Finish(request, {{}, WrapperPage(), "text/html; charset=utf-8"});
+        return Finish(request, {movies_[n], {}, "application/x-shockwave-flash"});
+    }
+    // The player's own files only: a plain name, no directory, no other kind of file.
+    static const QRegularExpression playerFile(
+        QStringLiteral("^/player/([A-Za-z0-9][A-Za-z0-9._-]*\\.(js|wasm))$"));
+    if (const QRegularExpressionMatch m = playerFile.match(path); m.hasMatch()) {
+        const QString file = QDir(playerDir_).filePath(m.captured(1));
+        if (!QFileInfo(file).isFile())
+            return NotFound(request);
+        return Finish(request, {file, {}, PlayerFileType(file)});
+    }
+    NotFound(request);
+}

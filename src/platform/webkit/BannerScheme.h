@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+
+// The kiosk's own address scheme, from which the banner's movie plays in the Flash player
+// (Ruffle, a WebAssembly program) installed beside the kiosk. The engine loads neither the
+// player's WebAssembly nor a movie from file: addresses; a scheme of the kiosk's own it does,
+// and as one registered secure and display-isolated no other page can load, embed or frame
+// anything of it. It answers three kinds of address and nothing else:
+//   kiosk-banner://banner/movie/<n>/           the page that plays movie n
+//   kiosk-banner://banner/movie/<n>/movie.swf  movie n, a file the kiosk itself asked to play
+//   kiosk-banner://banner/player/<file>        one of the player's own .js and .wasm files
+class BannerScheme {
+public:
+    static constexpr const char* Scheme = "kiosk-banner";
+
+    // Registers the scheme on the context. The player's files are read from `playerDir`.
+    BannerScheme(WebKitWebContext* context, QString playerDir);
+    BannerScheme(const BannerScheme&) = delete;
+    BannerScheme& operator=(const BannerScheme&) = delete;
+
+    void SetPlayerDir(const QString& dir) { playerDir_ = dir; }
+    QString PlayerDir() const { return playerDir_; }
+
+    // The address of the page that plays the movie file at `path`.
+    QUrl PageFor(const QString& path);
+    static bool IsBannerAddress(const QUrl& url);
+
+    // Whether the engine is busy with the kiosk's other pages: the banner, whose player takes
+    // seconds of the web process to start, waits until it is not.
+    std::function<bool()> othersLoading;
+
+private:
+    void Answer(WebKitURISchemeRequest* request);
+
+    QString playerDir_;
+    QStringList movies_;
+};

@@ -1,0 +1,292 @@
+// The browser control with the real engine: a Flash movie the kiosk asks for (the main menu's
+// banner) plays in the Flash player from the kiosk's own scheme, as another process sees it on
+// screen; a movie that cannot be played leaves only the ground; nothing the banner does goes
+// anywhere; no other page reaches the scheme.
+#include "EngineFixture.h"
+#include "OperatorLog.h"
+#include "StderrCapture.h"
+#include "SwfBanner.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+
+// The banner's place and ground in the main menu.
+constexpr QSize BannerSize(217, 153);
+const QColor Ground(0x95, 0x14, 0x0F);
+// Compiling the player's WebAssembly takes 4-5 s of CPU, longer on a loaded machine.
+constexpr int PlayTimeoutMs = 90000;
+
+// What is on screen in the rectangle, as a screenshot tool run as another process takes it.
+QImage ScreenShot(QRect area) {
+    QProcess import;
+    import.start(QStringLiteral("import"),
+                 {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                  QStringLiteral("%1x%2+%3+%4")
+                      .arg(area.width())
+                      .arg(area.height())
+                      .arg(area.x())
+                      .arg(area.y()),
+                  QStringLiteral("png:-")});
+    if (!import.waitForFinished(30000) || import.exitCode() != 0)
+        return QImage();
+    return QImage::fromData(import.readAllStandardOutput(), "PNG");
+}
+
+// Pixels of the image that are not `colour`.
+int PixelsOtherThan(const QImage& image, QColor colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixelColor(x, y).rgb() != colour.rgb() ? 1 : 0;
+    return n;
+}
+
+// A movie of the test's own: a square and a disc crossing the stage over 24 frames, with any
+// getURL calls of its first frame.
+QByteArray TestMovie(const QList<std::pair<QString, QString>>& getUrls = {}) {
+    SwfWriter swf(QSize(160, 120), 24, QColor(0x20, 0x40, 0x90));
+    QPainterPath square;
+    square.addRect(QRectF(-15, -15, 30, 30));
+    const int squareId = swf.defineShape(square, QColor(0xff, 0xff, 0x00));
+    QPainterPath disc;
+    disc.addEllipse(QPointF(0, 0), 12, 12);
+    const int discId = swf.defineShape(disc, QColor(0x00, 0xff, 0x80));
+    for (const auto& [url, target] : getUrls)
+        swf.getUrl(url, target);
+    for (int f = 0; f < 24; ++f) {
+        swf.place(1, squareId, QPointF(10 + f * 6, 40));
+        swf.place(2, discId, QPointF(150 - f * 6, 90));
+        swf.showFrame();
+    }
+    return swf.finish();
+}
+
+} // namespace
+
+class BannerTest : public EngineFixture {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+
+    void moviePlays_data();
+    void moviePlays();
+    void unplayableMovieLeavesTheGround_data();
+    void unplayableMovieLeavesTheGround();
+    void movieOpensNothing();
+    void noOtherPageReachesTheScheme();
+    void hiddenBannerPauses();
+    void newViewKeepsTheGround();
+
+private:
+    // A control of the banner's size with the banner's ground, in a window of its own.
+    std::unique_ptr<Browser> Banner();
+    // Until the player shows the movie's first frame ("" when it did not).
+    static bool WaitForPlaying(Browser& b);
+    QRect OnScreen(Browser& b) const { return QRect(b.At(0, 0), BannerSize); }
+};
+
+void BannerTest::initTestCase() {
+    EngineFixture::initTestCase();
+    Factory().SetFlashPlayerDir(QStringLiteral(KIOSK_FLASH_PLAYER_DIR));
+    QVERIFY2(QFile::exists(QStringLiteral(KIOSK_FLASH_PLAYER_DIR "/ruffle.js")),
+             "the Flash player was not fetched into " KIOSK_FLASH_PLAYER_DIR);
+}
+
+std::unique_ptr<Browser> BannerTest::Banner() {
+    auto b = std::make_unique<Browser>(Factory(), QStringLiteral("Banner"));
+    b->site->resize(BannerSize);
+    b->control->SetBackgroundColor(Ground);
+    return b;
+}
+
+bool BannerTest::WaitForPlaying(Browser& b) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < PlayTimeoutMs) {
+        const QString title = b.Js(QStringLiteral("document.title"));
+        if (title == QLatin1String("playing"))
+            return true;
+        if (title == QLatin1String("failed"))
+            return false;
+        QTest::qWait(200);
+    }
+    return false;
+}
+
+void BannerTest::moviePlays_data() {
+    QTest::addColumn<QString>("movie");
+    QTest::newRow("sample deployment's banner")
+        << QStringLiteral(KIOSK_SOURCE_DIR "/deploy/循环播放.swf");
+    QTest::newRow("movie made by the test") << QStringLiteral("own/循环播放.SWF");
+}
+
+void BannerTest::moviePlays() {
+    QFETCH(QString, movie);
+    if (QDir::isRelativePath(movie))
+        movie = Page(movie, TestMovie());
+    QVERIFY(!movie.isEmpty());
+    auto b = Banner();
+    b->control->Navigate(movie);
+    QVERIFY2(WaitForPlaying(*b), qPrintable(b->Uri()));
+    // The window's handler saw the address it asked for, and nothing else.
+    QCOMPARE(b->addresses, QStringList{QUrl::fromLocalFile(movie).toString()});
+
+    QList<QImage> shots;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            QTest::qWait(500);
+        shots << ScreenShot(OnScreen(*b));
+        QVERIFY(!shots.last().isNull());
+    }
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY2(PixelsOtherThan(shots[i], Ground) > BannerSize.width() * BannerSize.height() / 2,
+                 "the movie does not cover the banner");
+        for (int j = i + 1; j < 3; ++j)
+            QVERIFY2(shots[i] != shots[j],
+                     qPrintable(QStringLiteral("shots %1 and %2 are the same").arg(i).arg(j)));
+    }
+}
+
+void BannerTest::unplayableMovieLeavesTheGround_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("problem");
+    QByteArray random = "FWS\x0a" + QByteArray(4, '\0');
+    for (int i = 0; i < 4000; ++i)
+        random.append(char(QRandomGenerator::global()->bounded(256)));
+    const quint32 size = quint32(random.size());
+    for (int i = 0; i < 4; ++i)
+        random[4 + i] = char((size >> (8 * i)) & 0xff);
+    QTest::newRow("missing") << QStringLiteral("missing.swf") << QByteArray() << "not found";
+    QTest::newRow("empty") << QStringLiteral("empty.swf") << QByteArray("") << "empty file";
+    QTest::newRow("a directory") << QStringLiteral("folder.swf") << QByteArray("dir")
+                                 << "not a file";
+    QTest::newRow("random bytes behind a header") << QStringLiteral("random.swf") << random << "";
+    QTest::newRow("cut short") << QStringLiteral("cut.swf") << TestMovie().left(200)
+                               << "the header says";
+}
+
+void BannerTest::unplayableMovieLeavesTheGround() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, problem);
+    QString path = PagePath(QStringLiteral("bad/") + name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (bytes == "dir")
+        QVERIFY(QDir().mkpath(path));
+    else if (!bytes.isNull())
+        QVERIFY(!Page(QStringLiteral("bad/") + name, bytes).isEmpty());
+
+    auto b = Banner();
+    // The view showed a page before: it goes as well.
+    QVERIFY(b->Load(Page(QStringLiteral("before.html"), QByteArray("<body style='background:"
+                                                                   "#fff'><h1>before</h1>"))));
+    FlushOperatorLog();
+    StderrCapture log;
+    LoadWatch watch(b->wk);
+    b->control->Navigate(path);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.finished > 0, LoadTimeoutMs);
+    // Long enough for a player to have painted anything, had one been started.
+    QTest::qWait(2000);
+    FlushOperatorLog();
+    const QImage shot = ScreenShot(OnScreen(*b));
+    QVERIFY(!shot.isNull());
+    QCOMPARE(PixelsOtherThan(shot, Ground), 0);
+    const QStringList lines = log.Lines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("kiosk: banner %1 cannot be played: ").arg(path)),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[0].contains(problem), qPrintable(lines[0]));
+}
+
+void BannerTest::movieOpensNothing() {
+    PageServer elsewhere(QStringLiteral("elsewhere"));
+    const QString movie = Page(
+        QStringLiteral("links.swf"),
+        TestMovie({{elsewhere.Address() + QStringLiteral("/self"), QStringLiteral("_self")},
+                   {elsewhere.Address() + QStringLiteral("/blank"), QStringLiteral("_blank")},
+                   {QStringLiteral("javascript:document.title='ran'"), QStringLiteral("_self")}}));
+    auto b = Banner();
+    const int windows = VisibleTopLevels();
+    int newWindows = 0;
+    b->control->OnNewWindow2 = [&](const QString&, bool&) { ++newWindows; };
+    b->control->Navigate(movie);
+    QVERIFY(WaitForPlaying(*b));
+    const QString page = b->Uri();
+    // The movie loops: its first frame has asked many times over by now.
+    QTest::qWait(3000);
+    QCOMPARE(b->Uri(), page);
+    QCOMPARE(b->Js(QStringLiteral("document.title")), QStringLiteral("playing"));
+    QCOMPARE(elsewhere.requests, QStringList());
+    QCOMPARE(newWindows, 0);
+    QCOMPARE(b->addresses, QStringList{QUrl::fromLocalFile(movie).toString()});
+    QCOMPARE(VisibleTopLevels(), windows);
+}
+
+void BannerTest::noOtherPageReachesTheScheme() {
+    // A banner has played, so the scheme has a movie and the player to give.
+    auto banner = Banner();
+    banner->control->Navigate(Page(QStringLiteral("reach.swf"), TestMovie()));
+    QVERIFY(WaitForPlaying(*banner));
+    const QString bannerPage = banner->Uri();
+    QVERIFY(bannerPage.startsWith(QLatin1String("kiosk-banner:")));
+
+    Browser b(Factory());
+    Page(QStringLiteral("reach.html"),
+         QStringLiteral("<title>reach</title><script>"
+                        "var got = [];"
+                        "fetch('%1movie.swf').then(function () { got.push('fetch'); }, "
+                        "  function () {});"
+                        "</script>"
+                        "<img src='%1movie.swf' onload=\"got.push('img')\">"
+                        "<script src='kiosk-banner://banner/player/ruffle.js'></script>"
+                        "<iframe src='%1'></iframe>")
+             .arg(bannerPage));
+    QVERIFY(b.Load(Http(QStringLiteral("reach.html"))));
+    QTest::qWait(1000);
+    QCOMPARE(b.Js(QStringLiteral("got.join(',')")), QString());
+    QCOMPARE(b.Js(QStringLiteral("typeof window.RufflePlayer")), QStringLiteral("undefined"));
+    QCOMPARE(b.Js(QStringLiteral("(function () { try { return frames[0].document.title; } "
+                                 "catch (e) { return 'unreachable'; } })()")),
+             QStringLiteral("unreachable"));
+    // Nor may the page go there itself.
+    b.Js(QStringLiteral("location.href = '%1'").arg(bannerPage));
+    b.RoundTrip();
+    QTest::qWait(500);
+    QCOMPARE(b.Title(), QStringLiteral("reach"));
+}
+
+void BannerTest::hiddenBannerPauses() {
+    auto b = Banner();
+    b->control->Navigate(Page(QStringLiteral("pause.swf"), TestMovie()));
+    QVERIFY(WaitForPlaying(*b));
+    const QString playing = QStringLiteral("document.querySelector('ruffle-player')"
+                                           ".ruffle().isPlaying + ' ' + document.visibilityState");
+    QCOMPARE(b->Js(playing), QStringLiteral("true visible"));
+    b->control->Widget()->hide();
+    QTRY_COMPARE_WITH_TIMEOUT(b->Js(playing), QStringLiteral("false hidden"), EventTimeoutMs);
+    b->control->Widget()->show();
+    QTRY_COMPARE_WITH_TIMEOUT(b->Js(playing), QStringLiteral("true visible"), EventTimeoutMs);
+}
+
+void BannerTest::newViewKeepsTheGround() {
+    auto b = Banner();
+    b->view->StartAfresh();
+    b->wk = b->view->View();
+    QVERIFY(b->Load(QStringLiteral("about:blank")));
+    QTest::qWait(300);
+    const QImage shot = ScreenShot(OnScreen(*b));
+    QVERIFY(!shot.isNull());
+    QCOMPARE(PixelsOtherThan(shot, Ground), 0);
+}
+
+QTEST_MAIN(BannerTest)
+#include "test_banner.moc"
