@@ -416,8 +416,9 @@ void KeypadTest::theDelayOutlivesARestart() {
     QVERIFY(!Form26->Deciding()); // not even checked
     QVERIFY(k.Log().isEmpty());
 
-    // The delay ends when it would have without the restart.
-    Form26->Now = [start] { return start + std::chrono::seconds(31); };
+    // The delay ends as it would have without the restart (30 s after the fifth wrong one,
+    // however long the five took to check).
+    Form26->Now = [start] { return start + std::chrono::minutes(5); };
     tryShellCode();
     QTRY_COMPARE_WITH_TIMEOUT(k.Log(), QStringList{QStringLiteral("RunCommand x-session-manager")},
                               10000);
