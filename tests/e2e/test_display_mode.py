@@ -33,7 +33,7 @@ def output_mode(display) -> tuple[int, int, float] | None:
 def output_place(display, name: str) -> tuple[int, int, int, int] | None:
     """An output's size and its top-left corner on the screen, from xrandr."""
     out = display.run("xrandr", "--current")
-    m = re.search(rf"^{name} connected (?:primary )?(\d+)x(\d+)\+(\d+)\+(\d+)", out, re.M)
+    m = re.search(rf"^{name} (?:dis)?connected (?:primary )?(\d+)x(\d+)\+(\d+)\+(\d+)", out, re.M)
     return tuple(int(g) for g in m.groups()) if m else None
 
 

@@ -94,8 +94,8 @@ def main() -> int:
                     page is not None and not harness.looks_like_error_page(page))
 
         # The error-page checks only mean something if they see an error page where there is
-        # one: an executable with no banner file beside it makes the engine show its error page
-        # in the banner area.
+        # one: a missing introduction makes the engine show its error page in Form6. A missing
+        # banner shows the banner area's ground and no error page.
         kiosk.stop()
         with r.section("negative control: banner file and introduction page missing"):
             lonely = s.work / "no-banner"
@@ -105,10 +105,9 @@ def main() -> int:
                             content={"单位简介.htm": None})
             other.start()
             r.require("kiosk without its banner file starts", other.wait_ready())
-            seen = harness.wait_until(lambda: harness.looks_like_error_page(
-                display.region(display.screenshot("no-banner-file"), *BANNER)), 10, 1.0)
-            r.check("error page detected in the banner area when the file is missing",
-                    bool(seen))
+            shown = harness.stays(lambda: not harness.looks_like_error_page(
+                display.region(display.screenshot("no-banner-file"), *BANNER)), 3, 1.0)
+            r.check("no error page in the banner area when the file is missing", shown)
             display.touch(*MENU_INTRODUCTION)
             r.require("Form6 comes in front", harness.wait_until(
                 lambda: display.front_window_name() == "Form6", 10))
