@@ -357,17 +357,25 @@ void RefusalsTest::certificateErrorsRefusedWithoutAPrompt() {
     b.completed = 0;
     LoadWatch watch(b.wk);
     b.control->Navigate(address);
-    QTRY_VERIFY_WITH_TIMEOUT(!watch.errors.isEmpty(), LoadTimeoutMs);
+    // A refused certificate shows the kiosk's own page for a site that cannot be reached (the
+    // control takes the failure, and the watch hears nothing of it); a cancelled load leaves the
+    // page as it was.
+    const QString unreachable = QStringLiteral("网站暂时无法访问");
+    QTRY_VERIFY_WITH_TIMEOUT(!watch.errors.isEmpty() || b.Title() == unreachable, LoadTimeoutMs);
     // The engine reports a refused certificate as such, and the kiosk logs it as the operator
     // log keeps addresses (scheme, host and path). Leaving a local page for the site (a new web
     // process), the engine reports the same refusal as a cancelled load about 4 times in 10:
     // the page is refused all the same, with nothing logged.
     const QStringList refused{QStringLiteral("kiosk: refused certificate: ") +
                               LoggableAddress(address)};
-    if (!fromLocalPage || watch.errors.first() != QLatin1String("Operation was cancelled"))
-        QCOMPARE(err.Lines(), refused);
+    const bool cancelled =
+        !watch.errors.isEmpty() && watch.errors.first() == QLatin1String("Operation was cancelled");
+    QVERIFY(cancelled || b.Title() == unreachable);
+    if (fromLocalPage)
+        QVERIFY2(err.Lines() == refused || err.Lines().isEmpty(),
+                 qPrintable(err.Lines().join(u'|')));
     else
-        QCOMPARE(err.Lines(), QStringList());
+        QCOMPARE(err.Lines(), refused);
     QVERIFY(connections > 0);
     QCOMPARE(served, 0);
     QTRY_VERIFY_WITH_TIMEOUT(watch.finished > 0 && !webkit_web_view_is_loading(b.wk),

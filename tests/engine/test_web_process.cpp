@@ -242,7 +242,8 @@ void WebProcessTest::runawayMemoryEndsTheProcessAndThePageComesBack() {
     QTRY_VERIFY_WITH_TIMEOUT(err.Lines().contains(line) || web.Title() == QLatin1String("grown"),
                              3 * LoadTimeoutMs);
     QCOMPARE(err.Lines().value(0), line);
-    QVERIFY(!WebProcesses().contains(before.first()));
+    // Told as the engine ends it; the process may take a moment to be gone.
+    QTRY_VERIFY_WITH_TIMEOUT(!WebProcesses().contains(before.first()), EventTimeoutMs);
     // The visitor goes on to another page on a new process.
     QVERIFY(web.Load(Page(QStringLiteral("calm.html"), QStringLiteral("<title>calm</title>"))));
     QTRY_COMPARE_WITH_TIMEOUT(web.Title(), QStringLiteral("calm"), EventTimeoutMs);

@@ -167,8 +167,11 @@ struct WebKitBrowserControl::Signals {
             !url.host().isEmpty();
         if (!site)
             return FALSE; // a local page: the engine's own text names the file
-        // A site that cannot be reached: the kiosk's own page, in the visitor's language.
-        if (!self->tlsRefused_) {
+        // A site that cannot be reached: the kiosk's own page, in the visitor's language. A
+        // certificate refused while the page moves to a new web process is reported as a
+        // cancelled operation, with no reason worth a line.
+        const bool noReason = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        if (!self->tlsRefused_ && !noReason) {
             static UnreachableSiteLog log;
             if (const std::optional<QString> line =
                     log.Add(url.host(), Text(error ? error->message : nullptr),
