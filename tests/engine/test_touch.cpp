@@ -79,6 +79,8 @@ private Q_SLOTS:
     void nothingZoomsThePage_data();
     void nothingZoomsThePage();
     void everyPageStartsAtItsOwnSize();
+    void aDragSelectsAndDragsNothing_data();
+    void aDragSelectsAndDragsNothing();
 };
 
 // A touch on a page reaches the engine as X's pointer emulation gives it (the press, motion and
@@ -188,6 +190,76 @@ void TouchTest::everyPageStartsAtItsOwnSize() {
     QTRY_VERIFY_WITH_TIMEOUT(back.finished > 0, LoadTimeoutMs);
     QCOMPARE(webkit_web_view_get_zoom_level(b.wk), 1.0);
     QCOMPARE(Scale(b), QStringLiteral("1 1"));
+}
+
+namespace {
+
+int ViewableRootWindows() {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XSync(X(), False);
+    if (!XQueryTree(X(), DefaultRootWindow(X()), &root, &parent, &children, &count))
+        return -1;
+    int viewable = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(X(), children[i], &attributes) &&
+            attributes.map_state == IsViewable)
+            ++viewable;
+    }
+    if (children)
+        XFree(children);
+    return viewable;
+}
+
+// A finger pressed at `from`, moved in steps to `to` and lifted, through the X server; the page
+// has had each step before the next.
+void Drag(Browser& b, QPoint from, QPoint to) {
+    PointerTo(from);
+    XTestFakeButtonEvent(X(), 1, True, CurrentTime);
+    XSync(X(), False);
+    for (int step = 1; step <= 12; ++step) {
+        PointerTo(from + (to - from) * step / 12);
+        b.RoundTrip();
+    }
+    XTestFakeButtonEvent(X(), 1, False, CurrentTime);
+    XSync(X(), False);
+}
+
+} // namespace
+
+void TouchTest::aDragSelectsAndDragsNothing_data() {
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::newRow("across the text") << QPoint(20, 30) << QPoint(500, 30);
+    QTest::newRow("a link onto the page") << QPoint(60, 130) << QPoint(400, 400);
+    QTest::newRow("a picture onto the page") << QPoint(60, 230) << QPoint(400, 400);
+}
+
+// A finger dragged on a page selects no text and drags no link or picture: nothing is selected
+// and no window of a drag comes up and stays.
+void TouchTest::aDragSelectsAndDragsNothing() {
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    Browser b(Factory());
+    QVERIFY(b.Load(
+        Page(QStringLiteral("drag.html"),
+             QStringLiteral(
+                 "<body style='margin:0;font-size:40px'><p style='margin:0;height:100px'>"
+                 "Some words of text to select</p><a href='next.html' style='display:block;"
+                 "height:100px'>a link</a><img alt=picture style='display:block;width:200px;"
+                 "height:100px' src='data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACwAAAAAAQA"
+                 "BAAACAkQBADs='><script>var drags=0;"
+                 "document.addEventListener('dragstart',function(){++drags;});</script>"))));
+    const int before = ViewableRootWindows();
+    Drag(b, b.At(from.x(), from.y()), b.At(to.x(), to.y()));
+    // The next touch, somewhere else on the page.
+    Click(b.At(700, 550));
+    b.RoundTrip();
+    QCOMPARE(ViewableRootWindows(), before);
+    QCOMPARE(b.Js(QStringLiteral("String(window.getSelection())")), QString());
+    QCOMPARE(b.Js(QStringLiteral("drags")), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TouchTest)
