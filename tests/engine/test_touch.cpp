@@ -1,6 +1,6 @@
 // The browser control with the real engine, as a touch screen reaches it: the views take the
-// core pointer only (X turns a touch into the press, motion and release of the pointer), and
-// nothing a visitor does zooms a page.
+// core pointer only (X turns a touch into the press, motion and release of the pointer),
+// nothing a visitor does zooms a page, and a drag on a page selects and drags nothing.
 #include "EngineFixture.h"
 
 #include <QtTest>
