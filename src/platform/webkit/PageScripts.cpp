@@ -103,10 +103,23 @@ QString StringProperty(JSCValue* object, const char* name) {
     return text;
 }
 
+// A finger dragged on a page selects no text and drags no link or picture (GTK's drag would
+// leave its window on screen, and a selection would wait for the next visitor); the fields a
+// visitor types in keep their own. A user sheet's !important wins over any page's.
+constexpr const char* NoSelectionNoDrag =
+    "* { -webkit-user-select: none !important; -webkit-user-drag: none !important; }"
+    "input, textarea, [contenteditable], [contenteditable] * "
+    "{ -webkit-user-select: auto !important; }";
+
 } // namespace
 
 PageScripts::PageScripts(Listener listener)
     : listener_(std::move(listener)), content_(webkit_user_content_manager_new()) {
+    WebKitUserStyleSheet* sheet =
+        webkit_user_style_sheet_new(NoSelectionNoDrag, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                    WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content_, sheet);
+    webkit_user_style_sheet_unref(sheet);
     AddScript(content_, WindowCloseWatch, nullptr);
     AddScript(content_, ScriptLinkWatch, KioskWorld);
     g_signal_connect(

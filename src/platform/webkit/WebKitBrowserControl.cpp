@@ -137,6 +137,9 @@ struct WebKitBrowserControl::Signals {
         case WEBKIT_LOAD_REDIRECTED:
             return;
         case WEBKIT_LOAD_COMMITTED:
+            // Every page is shown at its own size: nothing one visitor did zooms the next
+            // page, whatever zoomed this one.
+            webkit_web_view_set_zoom_level(view, 1.0);
             self->recovery_->Committed(QUrl(Text(webkit_web_view_get_uri(view))));
             return;
         case WEBKIT_LOAD_FINISHED:

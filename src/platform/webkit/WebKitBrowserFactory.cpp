@@ -125,9 +125,19 @@ bool StartWebKitPlatform() {
     if (!qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS") &&
         !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
         qputenv("NO_AT_BRIDGE", "1");
+    // Touches reach the views as X's pointer emulation makes them: the press, motion and
+    // release of the left button, with the pointer moved to the finger. With XInput 2, GTK
+    // would take touch sequences on the views' windows instead, and the engine would make of
+    // them what a touch browser does (pinch zoom, long-press, selection handles) while the
+    // pointer stays where it was. GDK reads this when it opens the display, in gtk_init; Qt's
+    // own windows keep Qt's touch handling.
+    qputenv("GDK_CORE_DEVICE_EVENTS", "1");
     // Qt draws on X11; GTK must use the same display, whatever else the session offers.
     gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr))
+    const bool ok = gtk_init_check(nullptr, nullptr);
+    // The rule is the kiosk's own: what it starts chooses for itself.
+    qunsetenv("GDK_CORE_DEVICE_EVENTS");
+    if (!ok)
         return false;
     // A middle click pastes nothing anywhere (the views swallow it as well): the X selection
     // holds what an earlier visitor selected.
