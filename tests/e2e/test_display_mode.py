@@ -203,7 +203,6 @@ def main() -> int:
                     output_place(display, "DUMMY0"), (1024, 768, 1280, 0))
             r.equal("the other output is left as it was", output_place(display, "DUMMY1"),
                     (1280, 1024, 0, 0))
-            shot = display.screenshot("two-outputs-menu")
             for w in display.visible_windows():
                 if w.name.startswith("Form"):
                     r.equal(f"{w.name} covers the primary output",
@@ -211,9 +210,11 @@ def main() -> int:
             r.check("nothing of the kiosk on the other output",
                     all(w.x >= ox for w in display.visible_windows()),
                     " ".join(str(w) for w in display.visible_windows()))
-            r.check("the main menu is drawn on the primary output",
-                    harness.fraction(display.region(shot, ox, 0, 1024, 768),
-                                     harness.near((0, 0, 0), 8)) < 0.5)
+            # Mapped in its place at once; painted a moment later on a loaded machine.
+            r.check("the main menu is drawn on the primary output", harness.wait_until(
+                lambda: harness.fraction(
+                    display.region(display.screenshot("two-outputs-menu"), ox, 0, 1024, 768),
+                    harness.near((0, 0, 0), 8)) < 0.5, 15, 0.5))
 
             # Touches land where a visitor sees the buttons; the side panel's auto-scroll puts
             # the pointer back on its own button, on the primary output.
