@@ -25,7 +25,10 @@ install(CODE [[
   set(dir "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/doc/kiosk")
   file(MAKE_DIRECTORY "${dir}")
   # Licence texts as the copyright format has them: indented, an empty line as " .".
-  foreach(name mit apache)
+  # The Apache licence is in Debian's common licences, which the copyright file names instead of
+  # carrying it.
+  set(apache " On Debian systems the full text of the Apache License, Version 2.0, can be\n found in /usr/share/common-licenses/Apache-2.0.\n")
+  foreach(name mit)
     string(TOUPPER ${name} upper)
     file(READ "${KIOSK_FLASH_PLAYER_DIR}/LICENSE_${upper}" text)
     string(STRIP "${text}" text)
@@ -44,8 +47,7 @@ Files: usr/lib/kiosk/ruffle/*
 Copyright: 2018 Ruffle LLC <ruffle@ruffle.rs> and Ruffle contributors
 License: MIT or Apache-2.0
 Comment: The Flash player that plays the main menu's banner (npm package
- @ruffle-rs/ruffle 0.6.0). Either licence may be chosen;
- both texts follow.
+ @ruffle-rs/ruffle 0.6.0). Either licence may be chosen.
 
 License: MIT
 ${mit}

@@ -145,6 +145,15 @@ def main() -> int:
             }
             for content in sorted((source / "deploy" / "content").iterdir()):
                 expected[f"/usr/share/kiosk/content/{content.name}"] = "-rw-r--r--"
+            # The banner's Flash player: its runtime only (its files' names carry the hashes of
+            # its build).
+            player = sorted(p for p in modes if p.startswith("/usr/lib/kiosk/ruffle/"))
+            r.check("the banner's player: ruffle.js and its WebAssembly",
+                    "/usr/lib/kiosk/ruffle/ruffle.js" in player
+                    and any(p.endswith(".wasm") for p in player), str(player))
+            for path in player:
+                if path.endswith((".js", ".wasm")):
+                    expected[path] = "-rw-r--r--"
             for path, mode in expected.items():
                 r.equal(f"{path} ({mode})", modes.get(path, ("absent",))[0], mode)
             r.equal("kiosk.ini beside the kiosk points to /etc/kiosk/kiosk.ini",
@@ -153,7 +162,8 @@ def main() -> int:
             r.equal("every file belongs to root", owners, {"root/root"})
             directories = {"/", "/etc", "/etc/kiosk", "/etc/X11", "/usr/share/man",
                            "/usr/share/man/man1", "/usr/share/man/man8", "/lib", "/lib/systemd", "/lib/systemd/system",
-                           "/usr", "/usr/bin", "/usr/lib", "/usr/lib/kiosk", "/usr/share",
+                           "/usr", "/usr/bin", "/usr/lib", "/usr/lib/kiosk",
+                           "/usr/lib/kiosk/ruffle", "/usr/share",
                            "/usr/share/doc", "/usr/share/doc/kiosk", "/usr/share/kiosk",
                            "/usr/share/kiosk/content", "/usr/share/polkit-1",
                            "/usr/share/polkit-1/rules.d"}
