@@ -178,30 +178,6 @@ void InputTest::middleClickPastesInNoTextFieldOfTheKiosk() {
     QCOMPARE(field.text(), QString());
 }
 
-namespace {
-
-// Mapped windows on the X server's root: what a visitor would see above the kiosk.
-int ViewableRootWindows() {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    XSync(X(), False);
-    if (!XQueryTree(X(), DefaultRootWindow(X()), &root, &parent, &children, &count))
-        return -1;
-    int viewable = 0;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(X(), children[i], &attributes) &&
-            attributes.map_state == IsViewable)
-            ++viewable;
-    }
-    if (children)
-        XFree(children);
-    return viewable;
-}
-
-} // namespace
-
 // A tooltip is a window of GTK's own above every window of the kiosk: a page's title of sixty
 // lines covered its links bar.
 void InputTest::aTitleShowsNoTooltip() {
@@ -221,20 +197,6 @@ void InputTest::aTitleShowsNoTooltip() {
         [&] { return ViewableRootWindows() > before || !popups.seen.isEmpty(); }, 3000));
     QCOMPARE(popups.seen, QStringList());
 }
-
-namespace {
-
-// Keys of a keyboard hidden behind the kiosk, through the X server: each one pressed, in turn
-// (the first ones held as modifiers), then all released.
-void Keys(const QList<KeySym>& keys) {
-    for (const KeySym key : keys)
-        XTestFakeKeyEvent(X(), XKeysymToKeycode(X(), key), True, CurrentTime);
-    for (auto key = keys.crbegin(); key != keys.crend(); ++key)
-        XTestFakeKeyEvent(X(), XKeysymToKeycode(X(), *key), False, CurrentTime);
-    XSync(X(), False);
-}
-
-} // namespace
 
 void InputTest::keysOpenNoWindowOfGtksOwn_data() {
     QTest::addColumn<QList<KeySym>>("keys");

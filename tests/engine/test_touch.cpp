@@ -111,15 +111,6 @@ QString Scale(Browser& b) {
     return b.Js(QStringLiteral("window.devicePixelRatio + ' ' + window.visualViewport.scale"));
 }
 
-// Keys of a keyboard through the X server: each one pressed in turn, then all released.
-void Keys(const QList<KeySym>& keys) {
-    for (const KeySym key : keys)
-        XTestFakeKeyEvent(X(), XKeysymToKeycode(X(), key), True, CurrentTime);
-    for (auto key = keys.crbegin(); key != keys.crend(); ++key)
-        XTestFakeKeyEvent(X(), XKeysymToKeycode(X(), *key), False, CurrentTime);
-    XSync(X(), False);
-}
-
 // The wheel turned with Ctrl held, through the X server.
 void CtrlWheel(QPoint at, unsigned int button, int notches) {
     PointerTo(at);
@@ -193,25 +184,6 @@ void TouchTest::everyPageStartsAtItsOwnSize() {
 }
 
 namespace {
-
-int ViewableRootWindows() {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    XSync(X(), False);
-    if (!XQueryTree(X(), DefaultRootWindow(X()), &root, &parent, &children, &count))
-        return -1;
-    int viewable = 0;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(X(), children[i], &attributes) &&
-            attributes.map_state == IsViewable)
-            ++viewable;
-    }
-    if (children)
-        XFree(children);
-    return viewable;
-}
 
 // A finger pressed at `from`, moved in steps to `to` and lifted, through the X server; the page
 // has had each step before the next.

@@ -40,6 +40,33 @@ void Click(QPoint global, unsigned int button) {
     XSync(X(), False);
 }
 
+void Keys(const QList<unsigned long>& keysyms) {
+    for (const unsigned long key : keysyms)
+        XTestFakeKeyEvent(X(), XKeysymToKeycode(X(), key), True, CurrentTime);
+    for (auto key = keysyms.crbegin(); key != keysyms.crend(); ++key)
+        XTestFakeKeyEvent(X(), XKeysymToKeycode(X(), *key), False, CurrentTime);
+    XSync(X(), False);
+}
+
+int ViewableRootWindows() {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XSync(X(), False);
+    if (!XQueryTree(X(), DefaultRootWindow(X()), &root, &parent, &children, &count))
+        return -1;
+    int viewable = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(X(), children[i], &attributes) &&
+            attributes.map_state == IsViewable)
+            ++viewable;
+    }
+    if (children)
+        XFree(children);
+    return viewable;
+}
+
 QList<qint64> WebProcesses() {
     QList<qint64> pids;
     for (const WebProcess& process : WebProcessesOf(QCoreApplication::applicationPid()))

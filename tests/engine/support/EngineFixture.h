@@ -44,6 +44,11 @@ Display* X();
 // Real pointer input through the X server, as a finger on the touch screen gives it.
 void PointerTo(QPoint global);
 void Click(QPoint global, unsigned int button = 1);
+// Keys of a keyboard through the X server, as X key symbols: each one pressed in turn (the first
+// ones held as modifiers), then all released.
+void Keys(const QList<unsigned long>& keysyms);
+// Mapped windows on the X server's root: what a visitor would see above the kiosk.
+int ViewableRootWindows();
 
 // Process ids of the engine's web processes among this test's descendants. Whether each is
 // sandboxed, the tests read for themselves.
