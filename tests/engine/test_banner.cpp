@@ -24,22 +24,6 @@ const QColor Ground(0x95, 0x14, 0x0F);
 // Compiling the player's WebAssembly takes 4-5 s of CPU, longer on a loaded machine.
 constexpr int PlayTimeoutMs = 90000;
 
-// What is on screen in the rectangle, as a screenshot tool run as another process takes it.
-QImage ScreenShot(QRect area) {
-    QProcess import;
-    import.start(QStringLiteral("import"),
-                 {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-                  QStringLiteral("%1x%2+%3+%4")
-                      .arg(area.width())
-                      .arg(area.height())
-                      .arg(area.x())
-                      .arg(area.y()),
-                  QStringLiteral("png:-")});
-    if (!import.waitForFinished(30000) || import.exitCode() != 0)
-        return QImage();
-    return QImage::fromData(import.readAllStandardOutput(), "PNG");
-}
-
 // Pixels of the image that are not `colour`.
 int PixelsOtherThan(const QImage& image, QColor colour) {
     int n = 0;

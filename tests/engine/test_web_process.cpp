@@ -24,7 +24,8 @@ private Q_SLOTS:
     void runawayMemoryEndsTheProcessAndThePageComesBack();
     void sandboxWatchLooksAtEveryNewProcess_data();
     void sandboxWatchLooksAtEveryNewProcess();
-    // Last: it makes engines of its own, whose web processes the tests above would count.
+    // Last: they make engines of their own, whose web processes the tests above would count.
+    void webProcessStartsWithTheEngineAndTheKioskLoadsNoGlDriver();
     void webProcessOutsideTheSandboxReported_data();
     void webProcessOutsideTheSandboxReported();
 };
@@ -305,6 +306,30 @@ void WebProcessTest::webProcessOutsideTheSandboxReported_data() {
     QTest::addColumn<bool>("besideAnUnsandboxedOne");
     QTest::newRow("all sandboxed") << false;
     QTest::newRow("beside a web process without sandbox") << true;
+}
+
+void WebProcessTest::webProcessStartsWithTheEngineAndTheKioskLoadsNoGlDriver() {
+    // The web process runs before any window has a page to show, and the first control's view
+    // takes it over. The fixture's engine has one already, by the same rule.
+    QTRY_COMPARE_WITH_TIMEOUT(WebProcesses().size(), 1, LoadTimeoutMs);
+    const QList<qint64> before = WebProcesses();
+    EngineFactory fresh(Settings());
+    QTRY_COMPARE_WITH_TIMEOUT(WebProcesses().size(), before.size() + 1, LoadTimeoutMs);
+    const QList<qint64> started = WebProcesses();
+    Browser b(fresh);
+    QVERIFY(b.Load(Page(QStringLiteral("green.html"),
+                        QStringLiteral("<body style='margin:0;background:#00ff00'>"))));
+    QCOMPARE(WebProcesses(), started);
+    // It paints, though the kiosk's own process was shown no OpenGL driver.
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenShot(QRect(b.At(10, 10), QSize(1, 1))).pixelColor(0, 0) ==
+                                 QColor(0, 255, 0),
+                             EventTimeoutMs);
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    // A vendor's EGL library, whichever: Mesa's, say, brings a whole compiler with it.
+    QVERIFY2(!mapped.contains("/libEGL_"), "an EGL driver was loaded into the kiosk's process");
+    QVERIFY(!qEnvironmentVariableIsSet("__EGL_VENDOR_LIBRARY_FILENAMES"));
 }
 
 void WebProcessTest::webProcessOutsideTheSandboxReported() {

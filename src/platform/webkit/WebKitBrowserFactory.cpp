@@ -93,7 +93,34 @@ constexpr unsigned WebProcessMemoryLimitMiB = 1024;
 constexpr double WebProcessKillAt = 1.0;
 constexpr double WebProcessMemoryPollSeconds = 1.0;
 
+// The engine's UI process would set up OpenGL through EGL when the context is made, to learn
+// whether pages could be composited on the GPU: on a machine without one that loads Mesa's
+// software driver and LLVM, 400 to 700 ms of the start and tens of MiB. The kiosk never
+// composites (hardware acceleration is off), so the UI process is shown no EGL driver while the
+// context is made. The web process, started later, has the environment as it was: it needs EGL
+// to start at all.
+class NoEglDriverForTheUiProcess {
+public:
+    NoEglDriverForTheUiProcess() : had_(qEnvironmentVariableIsSet(Name)), value_(qgetenv(Name)) {
+        qputenv(Name, "/nonexistent/egl_vendor.json");
+    }
+    ~NoEglDriverForTheUiProcess() {
+        if (had_)
+            qputenv(Name, value_);
+        else
+            qunsetenv(Name);
+    }
+    NoEglDriverForTheUiProcess(const NoEglDriverForTheUiProcess&) = delete;
+    NoEglDriverForTheUiProcess& operator=(const NoEglDriverForTheUiProcess&) = delete;
+
+private:
+    static constexpr const char* Name = "__EGL_VENDOR_LIBRARY_FILENAMES";
+    bool had_;
+    QByteArray value_;
+};
+
 WebKitWebContext* NewEphemeralContext() {
+    const NoEglDriverForTheUiProcess noEgl;
     WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_memory_limit(memory, WebProcessMemoryLimitMiB);
     webkit_memory_pressure_settings_set_kill_threshold(memory, WebProcessKillAt);
@@ -181,6 +208,12 @@ WebKitBrowserFactory::WebKitBrowserFactory(const KioskSettings& settings) : kios
                          self->sandboxWatch_.ProcessStarting();
                      }),
                      this);
+
+    // The web process starts now, while the kiosk builds its windows, instead of with the
+    // first page: a view that shows nothing and that the first control's view is related to.
+    first_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings", settings_, nullptr)));
+    webkit_web_view_load_uri(first_, "about:blank");
 }
 
 void WebKitBrowserFactory::SetFlashPlayerDir(const QString& dir) {
@@ -193,6 +226,8 @@ void WebKitBrowserFactory::OnUnsandboxedWebProcess(std::function<void()> handler
 
 WebKitBrowserFactory::~WebKitBrowserFactory() {
     g_signal_handlers_disconnect_by_data(context_, this);
+    gtk_widget_destroy(GTK_WIDGET(first_));
+    g_clear_object(&first_);
     g_clear_object(&settings_);
     g_clear_object(&context_);
 }
@@ -210,13 +245,9 @@ std::unique_ptr<BrowserControl> WebKitBrowserFactory::Create(QWidget* site) {
 WebKitWebView* WebKitBrowserFactory::NewView(WebKitUserContentManager* content) {
     // Related to a live view, a new view shares its web process: one process for the kiosk's
     // windows instead of one each.
-    WebKitWebView* related = live_.isEmpty() ? nullptr : live_.first()->View();
-    gpointer view = related
-                        ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
-                                       settings_, "user-content-manager", content, nullptr)
-                        : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings",
-                                       settings_, "user-content-manager", content, nullptr);
-    return WEBKIT_WEB_VIEW(view);
+    WebKitWebView* related = live_.isEmpty() ? first_ : live_.first()->View();
+    return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                                        settings_, "user-content-manager", content, nullptr));
 }
 
 void WebKitBrowserFactory::ClearBrowsingData() {

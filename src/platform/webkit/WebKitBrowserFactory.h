@@ -27,8 +27,8 @@ bool StartWebKitPlatform();
 // Browser controls over WebKitGTK. All of them share one engine context: ephemeral (nothing a
 // visitor does is written to disk), its web processes sandboxed, certificate errors refused,
 // downloads cancelled, the proxy of the settings or of the environment, and a memory ceiling
-// for its web processes. A control made
-// while another lives is related to it, so that the kiosk's views share one web process.
+// for its web processes. Its web process starts with the factory, and every control's view is
+// related to the first one's, so that the kiosk's views share that one web process.
 class WebKitBrowserFactory : public BrowserFactory {
 public:
     explicit WebKitBrowserFactory(const KioskSettings& settings);
@@ -60,6 +60,8 @@ private:
     SandboxWatch sandboxWatch_;
     std::unique_ptr<BannerScheme> banners_;
     WebKitSettings* settings_ = nullptr;
+    // Shows nothing; starts the web process early, for the first control to share.
+    WebKitWebView* first_ = nullptr;
     // The controls made here, until each is destroyed.
     QList<WebKitBrowserControl*> live_;
     QObject hearing_; // ends the factory's hearing of its controls with the factory

@@ -8,8 +8,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QUrl>
 #include <QtTest>
@@ -65,6 +67,21 @@ int ViewableRootWindows() {
     if (children)
         XFree(children);
     return viewable;
+}
+
+QImage ScreenShot(QRect area) {
+    QProcess import;
+    import.start(QStringLiteral("import"),
+                 {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                  QStringLiteral("%1x%2+%3+%4")
+                      .arg(area.width())
+                      .arg(area.height())
+                      .arg(area.x())
+                      .arg(area.y()),
+                  QStringLiteral("png:-")});
+    if (!import.waitForFinished(30000) || import.exitCode() != 0)
+        return QImage();
+    return QImage::fromData(import.readAllStandardOutput(), "PNG");
 }
 
 QList<qint64> WebProcesses() {

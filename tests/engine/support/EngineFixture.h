@@ -7,10 +7,12 @@
 #include "WebKitBrowserControl.h"
 #include "WebKitBrowserFactory.h"
 
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -74,6 +76,9 @@ private:
 QDialog* ShownBox();
 
 int VisibleTopLevels();
+
+// What is on screen in the rectangle, as a screenshot tool run as another process takes it.
+QImage ScreenShot(QRect area);
 
 // The main frame's loads as the engine reports them, apart from the control.
 struct LoadWatch {
