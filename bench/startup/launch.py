@@ -291,8 +291,8 @@ def main() -> int:
             touch(*INTRODUCTION_BUTTON)
             # The window in front, the page loaded and the player paused.
             time.sleep(3.0)
-            print(f"banner_area_still {'no' if wait_banner_playing(time.monotonic() + 1) else 'yes'}",
-                  flush=True)
+            moving = wait_banner_playing(time.monotonic() + 1)
+            print(f"banner_area_still {'no' if moving else 'yes'}", flush=True)
             web, whole, n = cpu_percent(web_processes, WINDOW_S)
             print(f"covered_web_cpu_pct {web:.1f}\ncovered_tree_cpu_pct {whole:.1f}",
                   flush=True)
