@@ -65,6 +65,8 @@ private Q_SLOTS:
     void unplayableMovieLeavesTheGround_data();
     void unplayableMovieLeavesTheGround();
     void movieOpensNothing();
+    void playerPageOpensNothing_data();
+    void playerPageOpensNothing();
     void noOtherPageReachesTheScheme();
     void hiddenBannerPauses();
     void newViewKeepsTheGround();
@@ -213,6 +215,50 @@ void BannerTest::movieOpensNothing() {
     QCOMPARE(newWindows, 0);
     QCOMPARE(b->addresses, QStringList{QUrl::fromLocalFile(movie).toString()});
     QCOMPARE(VisibleTopLevels(), windows);
+}
+
+void BannerTest::playerPageOpensNothing_data() {
+    // What a movie could ask of the page if it got past the player's own refusals.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("refused"); // the operator log's line, up to the address
+    QTest::newRow("page moved") << "location.href='%1'"
+                                << "kiosk: refused navigation: ";
+    QTest::newRow("window opened") << "window.open('%1')"
+                                   << "kiosk: refused new window: ";
+    QTest::newRow("link with a window of its own")
+        << "var a=document.createElement('a');a.href='%1';a.target='_blank';"
+           "document.body.appendChild(a);a.click()"
+        << "kiosk: refused new window: ";
+    QTest::newRow("form sent")
+        << "var f=document.createElement('form');f.action='%1';f.method='post';"
+           "document.body.appendChild(f);f.submit()"
+        << "kiosk: refused navigation: ";
+}
+
+void BannerTest::playerPageOpensNothing() {
+    QFETCH(QString, script);
+    QFETCH(QString, refused);
+    PageServer elsewhere(QStringLiteral("elsewhere"));
+    const QString target = elsewhere.Address() + QStringLiteral("/away");
+    const QString movie = Page(QStringLiteral("still.swf"), TestMovie());
+    auto b = Banner();
+    int newWindows = 0;
+    b->control->OnNewWindow2 = [&](const QString&, bool&) { ++newWindows; };
+    b->control->Navigate(movie);
+    QVERIFY(WaitForPlaying(*b));
+    const QString page = b->Uri();
+    StderrCapture log;
+    b->Js(script.arg(target));
+    const auto said = [&] {
+        FlushOperatorLog();
+        return log.Lines().contains(refused + LoggableAddress(target));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(said(), EventTimeoutMs);
+    b->RoundTrip();
+    QCOMPARE(b->Uri(), page);
+    QCOMPARE(elsewhere.requests, QStringList());
+    QCOMPARE(newWindows, 0);
+    QCOMPARE(b->addresses, QStringList{QUrl::fromLocalFile(movie).toString()});
 }
 
 void BannerTest::noOtherPageReachesTheScheme() {

@@ -561,9 +561,9 @@ void NavigationTest::noPageReachesALocalFile() {
     const QString page = b.Uri();
     const int requestsBefore = int(Site().requests.size());
 
-    // A server's redirect to a file reaches the engine's own process before any policy of the
-    // kiosk: the engine takes it for a forged address and ends the web process, and the kiosk
-    // brings the page back as after any crash.
+    // A server's redirect to a file: depending on the web process that takes it, the engine
+    // refuses it itself, hands it to the control, or takes it for a forged address and ends the
+    // web process, after which the kiosk brings the page back as after any crash.
     int ended = 0;
     const gulong endedId =
         g_signal_connect(b.wk, "web-process-terminated",
@@ -591,13 +591,10 @@ void NavigationTest::noPageReachesALocalFile() {
 
     // The request is either refused by the engine itself (nothing to wait for) or judged by
     // the control, which tells the window's handler first.
-    if (path == QLatin1String("redirect")) {
-        QTRY_COMPARE_WITH_TIMEOUT(ended, 1, EventTimeoutMs);
+    (void)QTest::qWaitFor([&] { return b.addresses.contains(address) || ended > 0; }, 3000);
+    if (ended > 0)
         QTRY_VERIFY_WITH_TIMEOUT(reloaded.finished > 0 && !webkit_web_view_is_loading(b.wk),
                                  LoadTimeoutMs);
-    } else {
-        (void)QTest::qWaitFor([&] { return b.addresses.contains(address); }, 3000);
-    }
     g_signal_handler_disconnect(b.wk, endedId);
     b.RoundTrip();
     const QStringList after = Site().requests.mid(requestsBefore);
