@@ -268,6 +268,8 @@ void TouchTest::aDragMovesThePageWithTheFinger_data() {
         << QPoint(100, 350) << QPoint(300, 50) << 0 << 0 << 300 << 0;
     QTest::newRow("down, the page scrolled")
         << QPoint(100, 100) << QPoint(100, 450) << 1000 << 0 << -350 << 0;
+    QTest::newRow("down and out of the view")
+        << QPoint(100, 400) << QPoint(100, 700) << 1000 << 0 << -300 << 0;
     QTest::newRow("up in a scrolling box")
         << QPoint(600, 250) << QPoint(600, 50) << 0 << 0 << 0 << 200;
     QTest::newRow("up in a box at its end")

@@ -17,6 +17,7 @@
 #undef FocusOut
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -223,17 +224,20 @@ bool GtkViewHost::Release(GdkEventButton* event) {
     switch (touch_) {
     case Touch::Lifted:
         return false;
-    case Touch::Held:
+    case Touch::Held: {
         if (Follow(QPoint(int(event->x_root), int(event->y_root)))) {
             touch_ = Touch::Lifted;
             return true;
         }
         // A tap: the engine gets the press it was kept from, then this release, as they came.
+        GdkEvent* press = std::exchange(held_, nullptr);
+        touch_ = Touch::Lifted;
         replaying_ = true;
-        gtk_widget_event(GTK_WIDGET(view_), held_);
+        gtk_widget_event(GTK_WIDGET(view_), press);
         replaying_ = false;
-        DropTouch();
+        gdk_event_free(press);
         return false;
+    }
     case Touch::Dragged:
         touch_ = Touch::Lifted;
         return true;
