@@ -1,6 +1,7 @@
 // The browser control with the real engine, as a touch screen reaches it: the views take the
 // core pointer only (X turns a touch into the press, motion and release of the pointer),
-// nothing a visitor does zooms a page, and a drag on a page selects and drags nothing.
+// nothing a visitor does zooms a page, a drag on a page selects and drags nothing but moves the
+// page with the finger, and a tap still touches what is under it.
 #include "EngineFixture.h"
 
 #include <QtTest>
@@ -81,6 +82,10 @@ private Q_SLOTS:
     void everyPageStartsAtItsOwnSize();
     void aDragSelectsAndDragsNothing_data();
     void aDragSelectsAndDragsNothing();
+    void aDragMovesThePageWithTheFinger_data();
+    void aDragMovesThePageWithTheFinger();
+    void aTapTouchesWhatIsUnderIt_data();
+    void aTapTouchesWhatIsUnderIt();
 };
 
 // A touch on a page reaches the engine as X's pointer emulation gives it (the press, motion and
@@ -232,6 +237,132 @@ void TouchTest::aDragSelectsAndDragsNothing() {
     QCOMPARE(ViewableRootWindows(), before);
     QCOMPARE(b.Js(QStringLiteral("String(window.getSelection())")), QString());
     QCOMPARE(b.Js(QStringLiteral("drags")), QStringLiteral("0"));
+}
+
+namespace {
+
+// A page several screens tall, with text, a link and a scrolling box of its own at the top right,
+// that counts the presses and clicks it hears.
+const char* LongPage =
+    "<body style='margin:0;font-size:30px'>"
+    "<div id=box style='position:absolute;left:500px;top:0;width:250px;height:300px;"
+    "overflow:auto'><div style='height:2000px'>a box of its own</div></div>"
+    "<p style='margin:0;width:450px;height:300px'>Some words of text to select</p>"
+    "<a href='next.html' style='display:block;width:450px;height:100px'>a link</a>"
+    "<div style='height:5000px'>tall</div><script>var downs=0,clicks=0;"
+    "document.addEventListener('mousedown',function(){++downs;});"
+    "document.addEventListener('click',function(){++clicks;});</script></body>";
+
+} // namespace
+
+void TouchTest::aDragMovesThePageWithTheFinger_data() {
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<int>("pageAt"); // where the page and the box stand before the drag
+    QTest::addColumn<int>("boxAt");
+    QTest::addColumn<int>("pageMoves"); // how far they scroll
+    QTest::addColumn<int>("boxMoves");
+    QTest::newRow("up across the text")
+        << QPoint(100, 250) << QPoint(100, 50) << 0 << 0 << 200 << 0;
+    QTest::newRow("up and aside from a link")
+        << QPoint(100, 350) << QPoint(300, 50) << 0 << 0 << 300 << 0;
+    QTest::newRow("down, the page scrolled")
+        << QPoint(100, 100) << QPoint(100, 450) << 1000 << 0 << -350 << 0;
+    QTest::newRow("down and out of the view")
+        << QPoint(100, 400) << QPoint(100, 700) << 1000 << 0 << -300 << 0;
+    QTest::newRow("up in a scrolling box")
+        << QPoint(600, 250) << QPoint(600, 50) << 0 << 0 << 0 << 200;
+    QTest::newRow("up in a box at its end")
+        << QPoint(600, 250) << QPoint(600, 50) << 0 << 5000 << 200 << 0;
+}
+
+// A finger dragged on a page moves what is under it with the finger, as far as the finger went:
+// the page, or the scrolling box it went down on while that box can move. The page hears no
+// press and no click, nothing is selected, a link it started on is not followed and no window
+// comes up.
+void TouchTest::aDragMovesThePageWithTheFinger() {
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(int, pageAt);
+    QFETCH(int, boxAt);
+    QFETCH(int, pageMoves);
+    QFETCH(int, boxMoves);
+    Browser b(Factory());
+    QVERIFY(b.Load(Page(QStringLiteral("long.html"), QByteArray(LongPage))));
+    b.Js(QStringLiteral("window.scrollTo(0,%1);box.scrollTop=%2;").arg(pageAt).arg(boxAt));
+    const int pageBefore = b.Js(QStringLiteral("window.scrollY")).toInt();
+    const int boxBefore = b.Js(QStringLiteral("box.scrollTop")).toInt();
+    QCOMPARE(pageBefore, pageAt);
+    const qsizetype navigations = b.addresses.size();
+    const int windows = ViewableRootWindows();
+    Drag(b, b.At(from.x(), from.y()), b.At(to.x(), to.y()));
+    const auto near = [](int moved, int expected) { return qAbs(moved - expected) <= 2; };
+    QTRY_VERIFY_WITH_TIMEOUT(
+        near(b.Js(QStringLiteral("window.scrollY")).toInt() - pageBefore, pageMoves) &&
+            near(b.Js(QStringLiteral("box.scrollTop")).toInt() - boxBefore, boxMoves),
+        EventTimeoutMs);
+    b.RoundTrip();
+    QCOMPARE(b.Js(QStringLiteral("downs + ' ' + clicks")), QStringLiteral("0 0"));
+    QCOMPARE(b.Js(QStringLiteral("String(window.getSelection())")), QString());
+    QCOMPARE(b.addresses.size(), navigations);
+    QVERIFY(b.Uri().endsWith(QLatin1String("long.html")));
+    QCOMPARE(ViewableRootWindows(), windows);
+}
+
+namespace {
+
+// A finger pressed at `at`, rolled by `roll` and lifted, `taps` times in a row, through the X
+// server.
+void Tap(QPoint at, QPoint roll, int taps) {
+    for (int tap = 0; tap < taps; ++tap) {
+        PointerTo(at);
+        XTestFakeButtonEvent(X(), 1, True, CurrentTime);
+        if (!roll.isNull())
+            PointerTo(at + roll);
+        XTestFakeButtonEvent(X(), 1, False, CurrentTime);
+        XSync(X(), False);
+    }
+}
+
+} // namespace
+
+void TouchTest::aTapTouchesWhatIsUnderIt_data() {
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QPoint>("roll");
+    QTest::addColumn<int>("taps");
+    QTest::addColumn<QString>("touched"); // what the page says once the tap has done its work
+    QTest::addColumn<QString>("expected");
+    const QString page = QStringLiteral("location.pathname.replace(/.*\\//, '')");
+    const QString focused = QStringLiteral("document.activeElement.id");
+    const QString pushed = QStringLiteral("pushed + ' ' + doubled");
+    QTest::newRow("a link") << QPoint(60, 130) << QPoint() << 1 << page << "next.html";
+    QTest::newRow("a link, the finger rolling")
+        << QPoint(60, 130) << QPoint(6, -5) << 1 << page << "next.html";
+    QTest::newRow("a field") << QPoint(60, 230) << QPoint() << 1 << focused << "field";
+    QTest::newRow("a button") << QPoint(60, 330) << QPoint(-4, 4) << 1 << pushed << "1 0";
+    QTest::newRow("a button, twice") << QPoint(60, 330) << QPoint() << 2 << pushed << "2 1";
+}
+
+// A finger lifted where it went down, or nearly, touches what is under it as before: the link is
+// followed, the field takes the keyboard, the button is pushed, twice quickly a double click.
+void TouchTest::aTapTouchesWhatIsUnderIt() {
+    QFETCH(QPoint, at);
+    QFETCH(QPoint, roll);
+    QFETCH(int, taps);
+    QFETCH(QString, touched);
+    QFETCH(QString, expected);
+    Browser b(Factory());
+    Page(QStringLiteral("next.html"), QStringLiteral("<p>next</p>"));
+    QVERIFY(b.Load(Page(
+        QStringLiteral("taps.html"),
+        QStringLiteral("<body style='margin:0;font-size:30px'><div style='height:100px'>text</div>"
+                       "<a href='next.html' style='display:block;height:100px'>a link</a>"
+                       "<input id=field style='display:block;height:100px'>"
+                       "<button style='display:block;height:100px' onclick='++pushed' "
+                       "ondblclick='++doubled'>a button</button><script>var pushed=0,doubled=0;"
+                       "</script></body>"))));
+    Tap(b.At(at.x(), at.y()), roll, taps);
+    QTRY_COMPARE_WITH_TIMEOUT(b.Js(touched), expected, EventTimeoutMs);
 }
 
 QTEST_MAIN(TouchTest)

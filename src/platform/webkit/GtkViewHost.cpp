@@ -17,6 +17,7 @@
 #undef FocusOut
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -121,6 +122,7 @@ GtkViewHost::GtkViewHost(QWidget* widget, WebKitWebView* view) : widget_(widget)
 }
 
 GtkViewHost::~GtkViewHost() {
+    DropTouch();
     g_signal_handlers_disconnect_by_data(view_, this);
     // Qt lets go of the X window before GTK destroys it.
     delete container_;
@@ -136,13 +138,23 @@ void GtkViewHost::Show(WebKitWebView* view) {
     g_signal_connect(
         view_, "button-press-event",
         G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, GtkViewHost* self) -> gboolean {
-            if (self->pressFilter && self->pressFilter(event))
-                return TRUE;
-            if (event->type == GDK_BUTTON_PRESS && self->pressed)
-                self->pressed();
-            return FALSE;
+            return self->Press(event) ? TRUE : FALSE;
         }),
         this);
+    g_signal_connect(
+        view_, "motion-notify-event",
+        G_CALLBACK(+[](GtkWidget*, GdkEventMotion* event, GtkViewHost* self) -> gboolean {
+            return self->Motion(event) ? TRUE : FALSE;
+        }),
+        this);
+    // Another client's grab (a box of the kiosk's, a menu) took the pointer from the view: the
+    // finger's lift will not come here.
+    g_signal_connect(view_, "grab-broken-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, GtkViewHost* self) -> gboolean {
+                         self->DropTouch();
+                         return FALSE;
+                     }),
+                     this);
     // Keys of a keyboard hidden behind the kiosk that would open a window of GTK's own above
     // it: the emoji chooser (with a text field whose menu offers cut, copy and paste) and the
     // menu keys. The page never sees them either.
@@ -154,14 +166,120 @@ void GtkViewHost::Show(WebKitWebView* view) {
     g_signal_connect(
         view_, "button-release-event",
         G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, GtkViewHost* self) -> gboolean {
-            return self->releaseFilter && self->releaseFilter(event) ? TRUE : FALSE;
+            return self->Release(event) ? TRUE : FALSE;
         }),
         this);
+}
+
+bool GtkViewHost::Press(GdkEventButton* event) {
+    if (replaying_)
+        return false;
+    // A new touch: whatever was left of the one before (its lift went elsewhere) is forgotten.
+    if (event->type == GDK_BUTTON_PRESS && event->button == 1)
+        DropTouch();
+    if (pressFilter && pressFilter(event))
+        return true;
+    if (event->type == GDK_BUTTON_PRESS && pressed)
+        pressed();
+    if (event->button != 1)
+        return false;
+    switch (touch_) {
+    case Touch::Lifted:
+        if (event->type != GDK_BUTTON_PRESS)
+            return false;
+        touch_ = Touch::Held;
+        touchAt_ = QPoint(int(event->x), int(event->y));
+        touchStart_ = touchLast_ = QPoint(int(event->x_root), int(event->y_root));
+        held_ = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
+        return true;
+    case Touch::Held:
+    case Touch::Dragged:
+        // GDK's double and triple press, after the second press of a quick double tap: the
+        // engine counts the presses it is given itself, and would count this one again.
+        return true;
+    }
+    return false;
+}
+
+bool GtkViewHost::Motion(GdkEventMotion* event) {
+    if (touch_ == Touch::Lifted)
+        return false;
+    if (!(event->state & GDK_BUTTON1_MASK)) {
+        // The finger was lifted where the view did not hear it.
+        DropTouch();
+        return false;
+    }
+    Follow(QPoint(int(event->x_root), int(event->y_root)));
+    return true;
+}
+
+bool GtkViewHost::Release(GdkEventButton* event) {
+    if (releaseFilter && releaseFilter(event)) {
+        if (event->button == 1)
+            DropTouch();
+        return true;
+    }
+    if (event->button != 1)
+        return false;
+    switch (touch_) {
+    case Touch::Lifted:
+        return false;
+    case Touch::Held: {
+        if (Follow(QPoint(int(event->x_root), int(event->y_root)))) {
+            touch_ = Touch::Lifted;
+            return true;
+        }
+        // A tap: the engine gets the press it was kept from, then this release, as they came.
+        GdkEvent* press = std::exchange(held_, nullptr);
+        touch_ = Touch::Lifted;
+        replaying_ = true;
+        gtk_widget_event(GTK_WIDGET(view_), press);
+        replaying_ = false;
+        gdk_event_free(press);
+        return false;
+    }
+    case Touch::Dragged:
+        touch_ = Touch::Lifted;
+        return true;
+    }
+    return false;
+}
+
+bool GtkViewHost::Follow(QPoint root) {
+    // How far a finger may move between its press and its lift and still tap: a finger rolls
+    // and a touch screen jitters by a few pixels. Beyond it the touch is a drag, as on a
+    // touch browser.
+    constexpr int TapSlopPx = 10;
+    if (touch_ == Touch::Held) {
+        const QPoint moved = root - touchStart_;
+        if (moved.x() * moved.x() + moved.y() * moved.y() <= TapSlopPx * TapSlopPx)
+            return false;
+        DropTouch();
+        touch_ = Touch::Dragged;
+        touchLast_ = root;
+        if (dragged)
+            dragged(touchAt_, moved, true);
+        return true;
+    }
+    const QPoint moved = root - touchLast_;
+    touchLast_ = root;
+    if (dragged && !moved.isNull())
+        dragged(touchAt_, moved, false);
+    return true;
+}
+
+void GtkViewHost::DropTouch() {
+    if (held_)
+        gdk_event_free(held_);
+    held_ = nullptr;
+    touch_ = Touch::Lifted;
 }
 
 void GtkViewHost::Replace(WebKitWebView* view) {
     WebKitWebView* old = view_;
     g_signal_handlers_disconnect_by_data(old, this);
+    // A touch on the view that goes ends with it.
+    DropTouch();
     // The window holds the only reference: removed, the old view is gone.
     gtk_container_remove(GTK_CONTAINER(gtkWindow_), GTK_WIDGET(old));
     Show(view);

@@ -2,6 +2,7 @@
 
 #include "AutoScroll.h"
 #include "BannerPlayer.h"
+#include "DragScroll.h"
 #include "GtkViewHost.h"
 #include "OperatorLog.h"
 #include "OptionMenu.h"
@@ -235,6 +236,9 @@ WebKitBrowserControl::WebKitBrowserControl(ViewMaker newView, const KioskSetting
     host_->pressFilter = [this](const GdkEventButton* e) { return autoScroll_->Press(e); };
     host_->releaseFilter = [this](const GdkEventButton* e) { return autoScroll_->Release(e); };
     host_->pressed = [this] { PressedInView(); };
+    host_->dragged = [this](QPoint at, QPoint moved, bool start) {
+        DragScroll(View(), at, moved, start);
+    };
     setFocus();
 }
 

@@ -28,12 +28,13 @@ class WebProcessRecovery;
 // is ever opened; whatever a page asks of the machine gets no; a web process that dies is
 // replaced without a word to the visitor. This class holds the way of an address; each other
 // role is a part of its own, wired here:
-//   GtkViewHost        the view inside this widget, its keys and focus
+//   GtkViewHost        the view inside this widget, its keys and focus, taps told from drags
 //   PageScripts        the kiosk's scripts in the page (script links, window.close)
 //   ScriptDialogs      the page's alert, confirm and prompt boxes
 //   OptionMenu         the page's drop-down lists
 //   WebProcessRecovery a web process that dies or stops answering
 //   AutoScroll         middle-click scrolling, and no middle-click paste
+//   DragScroll         a finger's drag moves the page under it
 //   RefuseWhatPagesAsk the signals that always get no
 //   PageBurst          a page that keeps asking for windows
 //   BannerPlayer       a Flash movie the kiosk asked for, played from the kiosk's own scheme
