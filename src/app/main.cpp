@@ -46,8 +46,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     // A published default code lets anyone who has read the documentation leave the kiosk:
-    // said in the journal at every start. Its check is a few hash verifications, made off the
-    // UI thread; the lines are written from the event loop.
+    // said in the journal at every start. Its check is a few hash verifications (a few hundred
+    // ms of CPU), made off the UI thread when a core has nothing else to do, so that the
+    // start-up does not wait for them; the lines are written from the event loop.
     QThread* codeCheck = QThread::create([&app, settings] {
         for (const SettingsError& error : PublishedCodesInForce(settings))
             QMetaObject::invokeMethod(
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
                 [text = error.Text()] { WriteOperatorLog(QStringLiteral("warning: ") + text); },
                 Qt::QueuedConnection);
     });
-    codeCheck->start(QThread::LowPriority);
+    codeCheck->start(QThread::IdlePriority);
     const auto waitForCodeCheck = qScopeGuard([codeCheck] {
         codeCheck->wait();
         delete codeCheck;
