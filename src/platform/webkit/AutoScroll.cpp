@@ -21,18 +21,7 @@ namespace {
 // page cannot replace what it calls.
 constexpr const char* AutoScrollStepScript = R"JS(
 (function (x, y, dy) {
-  var doc = document, el = null;
-  for (;;) {
-    el = doc.elementFromPoint(x, y);
-    if (!el || (el.localName !== 'iframe' && el.localName !== 'frame')) break;
-    var inner = null;
-    try { inner = el.contentDocument; } catch (e) {}
-    if (!inner) break;
-    var r = el.getBoundingClientRect();
-    x -= r.left + el.clientLeft;
-    y -= r.top + el.clientTop;
-    doc = inner;
-  }
+  var at = kioskElementAt(x, y), doc = at.doc, el = at.el;
   for (; el && el !== doc.documentElement && el !== doc.body; el = el.parentElement) {
     var overflow = doc.defaultView.getComputedStyle(el).overflowY;
     if ((overflow === 'auto' || overflow === 'scroll') && el.scrollHeight > el.clientHeight) {
@@ -116,7 +105,9 @@ void AutoScroll::Step() {
     remainder_ -= step;
     const QPoint at = page_->mapFromGlobal(anchor_);
     const QByteArray script =
-        QString::fromLatin1(AutoScrollStepScript).arg(at.x()).arg(at.y()).arg(step).toUtf8();
+        (QString::fromLatin1(ElementAtPointScript) +
+         QString::fromLatin1(AutoScrollStepScript).arg(at.x()).arg(at.y()).arg(step))
+            .toUtf8();
     webkit_web_view_evaluate_javascript(view_(), script.constData(), script.size(), KioskWorld,
                                         nullptr, nullptr, nullptr, nullptr);
 }

@@ -32,19 +32,7 @@ constexpr const char* DragScrollScript = R"JS(
       return moves(root, viewport(html.overflowX, body.overflowX),
                    viewport(html.overflowY, body.overflowY));
     };
-    var doc = document, el = null, frames = [];
-    for (;;) {
-      el = doc.elementFromPoint(x, y);
-      if (!el || (el.localName !== 'iframe' && el.localName !== 'frame')) break;
-      var inner = null;
-      try { inner = el.contentDocument; } catch (e) {}
-      if (!inner) break;
-      var r = el.getBoundingClientRect();
-      x -= r.left + el.clientLeft;
-      y -= r.top + el.clientTop;
-      frames.push(el);
-      doc = inner;
-    }
+    var at = kioskElementAt(x, y), doc = at.doc, el = at.el, frames = at.frames;
     var target = null;
     for (;;) {
       for (; el && el !== doc.documentElement && el !== doc.body; el = el.parentElement) {
@@ -69,12 +57,13 @@ constexpr const char* DragScrollScript = R"JS(
 void DragScroll(WebKitWebView* view, QPoint at, QPoint by, bool start) {
     if (!view)
         return;
-    const QByteArray script = QString::fromLatin1(DragScrollScript)
-                                  .arg(at.x())
-                                  .arg(at.y())
-                                  .arg(-by.x())
-                                  .arg(-by.y())
-                                  .arg(start ? QLatin1String("true") : QLatin1String("false"))
+    const QByteArray script = (QString::fromLatin1(ElementAtPointScript) +
+                               QString::fromLatin1(DragScrollScript)
+                                   .arg(at.x())
+                                   .arg(at.y())
+                                   .arg(-by.x())
+                                   .arg(-by.y())
+                                   .arg(start ? QLatin1String("true") : QLatin1String("false")))
                                   .toUtf8();
     webkit_web_view_evaluate_javascript(view, script.constData(), script.size(), KioskWorld,
                                         nullptr, nullptr, nullptr, nullptr);

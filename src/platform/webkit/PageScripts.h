@@ -12,6 +12,29 @@ typedef struct _WebKitScriptMessageReply WebKitScriptMessageReply;
 // can neither read nor call the channel to the kiosk, nor change what these scripts see.
 inline constexpr const char* KioskWorld = "kiosk";
 
+// For the kiosk's scripts that act where the visitor points: kioskElementAt(x, y) gives the
+// element at a point of the page, looked for inside the frames of the page's own origin as well,
+// as {el, doc, frames}: the element (null over nothing), its document, and the frames passed
+// through, outermost first. Put before the script that calls it.
+inline constexpr const char* ElementAtPointScript = R"JS(
+function kioskElementAt(x, y) {
+  var doc = document, el = null, frames = [];
+  for (;;) {
+    el = doc.elementFromPoint(x, y);
+    if (!el || (el.localName !== 'iframe' && el.localName !== 'frame')) break;
+    var inner = null;
+    try { inner = el.contentDocument; } catch (e) {}
+    if (!inner) break;
+    var r = el.getBoundingClientRect();
+    x -= r.left + el.clientLeft;
+    y -= r.top + el.clientTop;
+    frames.push(el);
+    doc = inner;
+  }
+  return {el: el, doc: doc, frames: frames};
+}
+)JS";
+
 // The kiosk's own scripts in every page and frame of a control's views, and their channel
 // back to the kiosk. The engine runs a page's javascript: links and forms and ignores
 // window.close() on a page with history, reporting none of it: these scripts do.
