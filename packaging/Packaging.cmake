@@ -105,15 +105,17 @@ foreach(script postinst prerm postrm)
 endforeach()
 
 # What the package needs besides the libraries dpkg-shlibdeps finds in its programs: the X
-# server with the touch screen's input driver, the session's programs, the fonts, the terminal
-# of the default ShellCommand, xmessage for the session's notice, polkit for the shutdown code,
-# adduser for the user.
+# server with the touch screen's input driver, xauth for the session's cookie, chvt (kbd), the
+# fonts, the terminal of the default ShellCommand (which shows the "stopped" notice too), polkit
+# for the shutdown code, adduser for the user. No xinit and no x11-utils: the session starts X
+# itself, and x11-utils breaks the installation on a fresh Debian 12 (xterm recommends
+# "luit | x11-utils (<< 7.7+6~)", apt takes luit, and luit breaks x11-utils 7.7+5).
 # The engine's library comes through dpkg-shlibdeps; its sandbox's programs are named here,
 # since the kiosk does not run without them.
 set(KIOSK_ENGINE_RUNTIME_DEPENDS "bubblewrap, xdg-dbus-proxy")
 set(KIOSK_RUNTIME_DEPENDS
-    "${KIOSK_ENGINE_RUNTIME_DEPENDS}, xserver-xorg-core, xserver-xorg-input-libinput, xinit, kbd,
-     libpam-systemd, systemd, polkitd, fonts-noto-cjk, xterm, x11-utils, adduser")
+    "${KIOSK_ENGINE_RUNTIME_DEPENDS}, xserver-xorg-core, xserver-xorg-input-libinput, xauth, kbd,
+     systemd, polkitd, fonts-noto-cjk, xterm, adduser")
 string(REGEX REPLACE "[\n ]+" " " KIOSK_RUNTIME_DEPENDS "${KIOSK_RUNTIME_DEPENDS}")
 
 set(CPACK_GENERATOR DEB)

@@ -3,8 +3,10 @@
 #include "KioskApplication.h"
 #include "KioskDialogs.h"
 #include "KioskSettings.h"
+#include "MainMenuWindow.h"
 #include "OperatorLog.h"
 #include "PublishedCodes.h"
+#include "ServiceWatchdog.h"
 #include "WebKitBrowserFactory.h"
 #include "WindowSet.h"
 #include "X11DesktopServices.h"
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
     KioskApplication app(qtArgc, argv);
     (void)argc;
     InstallFontSubstitutions();
+    // Pinged from this loop from the start: a box on screen at start-up still runs it.
+    ServiceWatchdog watchdog;
 
     const QString settingsPath = SettingsFilePath(QCoreApplication::applicationDirPath());
     const SettingsResult loaded = LoadDeployment(settingsPath);
@@ -82,6 +86,7 @@ int main(int argc, char** argv) {
     // A signal or an unsandboxed web process during start-up asked for the end before there
     // was a loop to quit.
     if (!desktop.EndAsked()) {
+        watchdog.ReadyWhenPainted(Form1);
         ShowMainWindow();
         app.exec();
     }

@@ -47,6 +47,14 @@ void WebProcessTest::webProcessesAreSandboxedAndShared() {
     QFile status(QStringLiteral("/proc/%1/status").arg(processes.first()));
     QVERIFY(status.open(QIODevice::ReadOnly));
     QVERIFY2(status.readAll().contains("NoNewPrivs:\t1"), "web process may gain privileges");
+    // First in line for the kernel's OOM killer: a page that takes all the memory the session
+    // may have loses its web process, not X or the kiosk (the kiosk's own score is untouched).
+    const auto adjustment = [](qint64 pid) {
+        QFile file(QStringLiteral("/proc/%1/oom_score_adj").arg(pid));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(adjustment(processes.first()), QByteArray("1000"), EventTimeoutMs);
+    QCOMPARE(adjustment(QCoreApplication::applicationPid()), QByteArray("0"));
 }
 
 void WebProcessTest::deadWebProcessIsReplacedInPlaceWithoutADialog() {

@@ -26,9 +26,13 @@ FORBIDDEN_DEPENDS = re.compile(
     r"^libqt6web(engine)")
 REQUIRED_DEPENDS = [
     "libwebkit2gtk-4.1-0", "libgtk-3-0", "bubblewrap", "xdg-dbus-proxy", "libsodium23", "libxrandr2", "libxtst6", "libqt6widgets6", "libqt6gui6",
-    "xserver-xorg-core", "xserver-xorg-input-libinput", "xinit", "kbd", "libpam-systemd",
-    "polkitd", "fonts-noto-cjk", "xterm", "x11-utils", "adduser",
+    "xserver-xorg-core", "xserver-xorg-input-libinput", "xauth", "kbd", "polkitd",
+    "fonts-noto-cjk", "xterm", "adduser",
 ]
+# x11-utils cannot be installed beside xterm's recommended luit in Debian 12 (luit breaks
+# x11-utils << 7.7+6, and apt takes luit): depending on it fails `apt-get install` on a fresh
+# system. xinit (startx) keeps what it started running past a stop of the unit.
+UNINSTALLABLE_DEPENDS = ["x11-utils", "xinit"]
 
 
 def run(*args: str, **kw) -> subprocess.CompletedProcess:
@@ -202,6 +206,8 @@ def main() -> int:
             print(f"    Depends: {fields['Depends']}", flush=True)
             for name in REQUIRED_DEPENDS:
                 r.check(f"depends on {name}", name in names)
+            r.equal("no package that breaks the installation or the unit's stop",
+                    [n for n in names if n in UNINSTALLABLE_DEPENDS], [])
             r.equal("no build or test packages", [n for n in names
                                                   if FORBIDDEN_DEPENDS.search(n)], [])
             # Every library the programs load comes from a package it depends on.
@@ -257,7 +263,23 @@ def main() -> int:
         with r.section("systemd unit"):
             unit = root / "lib/systemd/system/kiosk.service"
             stopped = root / "lib/systemd/system/kiosk-stopped.service"
-            verify = run("systemd-analyze", "verify", str(unit), str(stopped))
+            # The units as installed: their programs are looked up in the package's tree, beside
+            # this machine's own units (the targets they are ordered against). The man page
+            # they name is checked above.
+            for host_unit in pathlib.Path("/lib/systemd/system").iterdir():
+                if host_unit.is_file() and not (unit.parent / host_unit.name).exists():
+                    (unit.parent / host_unit.name).write_bytes(host_unit.read_bytes())
+            # The programs of other packages they run (chvt) come from this machine.
+            for unit_file in (unit, stopped):
+                for program in re.findall(r"^Exec\w+=[-+!@:]*(/\S+)", unit_file.read_text(), re.M):
+                    inside = root / program.lstrip("/")
+                    if not inside.exists() and pathlib.Path(program).exists():
+                        inside.parent.mkdir(parents=True, exist_ok=True)
+                        inside.write_bytes(pathlib.Path(program).read_bytes())
+                        inside.chmod(0o755)
+            verify = run("systemd-analyze", "verify", "--man=no", f"--root={root}",
+                         "/lib/systemd/system/kiosk.service",
+                         "/lib/systemd/system/kiosk-stopped.service")
             r.check("systemd-analyze verify: no complaint",
                     verify.returncode == 0 and not verify.stdout.strip() and
                     not verify.stderr.strip(), (verify.stdout + verify.stderr).strip())
@@ -268,11 +290,19 @@ def main() -> int:
                     settings.setdefault(key, []).append(value)
             r.equal("runs as user kiosk", settings.get("User"), ["kiosk"])
             r.equal("restarts whenever it ends", settings.get("Restart"), ["always"])
-            r.equal("a notice on tty7 when systemd gives it up", settings.get("OnFailure"),
+            r.equal("the notice on screen when the kiosk is given up", settings.get("OnFailure"),
                     ["kiosk-stopped.service"])
             r.check("a start limit as back-off",
                     "StartLimitBurst" in settings and "StartLimitIntervalSec" in settings)
             r.equal("stderr into the journal", settings.get("StandardError"), ["journal"])
+            # A login session (PAMName=) would take every process of the session out of the
+            # unit's cgroup: its stop, its journal and its memory bound would not reach them.
+            r.equal("no login session", settings.get("PAMName"), None)
+            r.equal("ready when the kiosk says so, with the kiosk's watchdog",
+                    (settings.get("Type"), settings.get("NotifyAccess"),
+                     settings.get("WatchdogSec")), (["notify"], ["all"], ["30"]))
+            r.check("a memory bound the kernel keeps, and the unit lives on after an OOM kill",
+                    "MemoryMax" in settings and settings.get("OOMPolicy") == ["continue"])
             server = settings.get("ExecStart", [""])[0].split(" -- ", 1)[-1].split()
             for flag in (["-nocursor"], ["-nolisten", "tcp"], ["-s", "0"], ["-dpms"],
                          ["-config", "kiosk.conf"]):

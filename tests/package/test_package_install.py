@@ -1,14 +1,16 @@
-"""The Debian package on this machine, as an office's IT person uses it: installed with apt,
-kiosk-check failing on the published default codes until they are set with kiosk-passcode, the
-session started with the unit's own command line as user kiosk (startx, an X server without root
-with the packaged X configuration, the packaged client; the dummy video driver and no virtual
-terminal, which a container lacks), the introduction page seen on screen with the engine's
-sandbox on, the main menu's exit touched again and again with the kiosk back each time and the
-session never ending, the session stopped as systemd stops it, a kiosk that keeps failing left
-stopped with a notice on screen, then enabled and purged, with every package the installation
-brought removed again.
+"""The Debian package on a booted Debian 12, as an office's IT person uses it: a fresh root file
+system from debootstrap booted in a container with systemd as PID 1, the package installed
+with the guide's command (`apt-get install ./kiosk_<version>_amd64.deb`), kiosk-check failing
+on the published default codes until they are set with kiosk-passcode, the kiosk enabled and
+started with the units as shipped, and then the guide's commands: status, restart, stop,
+journalctl -u kiosk, an upgrade, a reboot, purge.
 
-Root only (it installs a package and creates a user); exits 77 (skipped) otherwise.
+What the test changes from a kiosk PC: the container has no virtual terminal and no GPU, so one
+drop-in (for kiosk.service and kiosk-stopped.service) takes the unit's terminal away (no tty7,
+no chvt, no vt7), and the X server gets the dummy video driver from /etc/X11/xorg.conf.d, as an
+office's own screen settings would come. Everything else is the package's.
+
+Root only (it boots a container); exits 77 (skipped) with one line where this machine cannot.
 
     test_package_install.py --deb-dir DIR --kiosk BUILT_KIOSK --source-dir SRC
 """
@@ -17,57 +19,49 @@ from __future__ import annotations
 
 import argparse
 import contextlib
-import dataclasses
 import fcntl
+import json
 import os
 import pathlib
-import grp
-import pwd
-import shlex
+import re
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "e2e"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import booted  # noqa: E402
 import harness  # noqa: E402
 
-UNIT = pathlib.Path("/lib/systemd/system/kiosk.service")
 MENU_INTRODUCTION = (204, 301)     # the main menu's "单位简介"
 MENU_EXIT = (940, 28)              # the main menu's "退出"
 EXIT_TOUCHES = 15
 FAILURES_ALLOWED = 5               # kiosk-session's run of failures before it gives up
-# Codes of this kiosk's own, in place of the published defaults, as the guide has them set.
 OWN_CODES = {"ExitCode": "21", "ShutdownCode": "3124", "ServiceExitCode": "4213",
              "ShellCode": "5231"}
 PAGE_AREA = (0, 0, 926, 768)       # Form6's browser
 HEADING_RED = (0xa8, 0x14, 0x0e)   # the introduction page's title
-# Options only Xorg on a virtual terminal takes; Xvfb refuses them.
-XORG_ONLY = {"vt7", "-keeptty"}
+KIOSK = "/usr/lib/kiosk/kiosk"
 APT = ["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=300"]
-SANDBOX_OFF = ("no-sandbox", "disable-sandbox", "disable_sandbox", "DISABLE_SANDBOX")
-
-
-def sh(*args: str, check: bool = False, **kw) -> subprocess.CompletedProcess:
-    print(f"    $ {shlex.join(args)}", flush=True)
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    done = subprocess.run(list(args), capture_output=True, text=True, env=env, **kw)
-    if check and done.returncode != 0:
-        raise harness.Abort(f"{shlex.join(args)} exited {done.returncode}: "
-                            f"{(done.stdout + done.stderr)[-1500:]}")
-    return done
-
-
-def installed_packages() -> set[str]:
-    out = sh("dpkg-query", "-W", "-f=${Package}:${Architecture} ${db:Status-Abbrev}\n").stdout
-    return {line.split()[0] for line in out.splitlines()
-            if len(line.split()) > 1 and line.split()[1].startswith("i")}
+# The test's one drop-in: a container has no virtual terminal.
+DROP_IN = """\
+# The test's container has no virtual terminal (no tty7, no chvt, no vt7 for X).
+[Service]
+ExecStartPre=
+StandardInput=null
+TTYReset=no
+TTYVHangup=no
+TTYVTDisallocate=no
+Environment=KIOSK_VT=
+"""
 
 
 def set_setting(path: pathlib.Path, key: str, value: str) -> None:
-    """Sets `key` in an INI file as an operator would with an editor: its line replaced, or
-    added at the end."""
+    """Sets `key` in an INI file as an operator would with an editor."""
     lines = path.read_text().splitlines()
     line = f"{key}={value}"
     for i, old in enumerate(lines):
@@ -79,54 +73,146 @@ def set_setting(path: pathlib.Path, key: str, value: str) -> None:
     path.write_text("\n".join(lines) + "\n")
 
 
-def installed() -> bool:
-    status = sh("dpkg-query", "-W", "-f=${Status}", "kiosk").stdout
-    return "installed" in status and "not-installed" not in status
+def with_version(deb: pathlib.Path, version: str, out: pathlib.Path) -> pathlib.Path:
+    """The same package with a higher version, as an upgrade brings it."""
+    tree = out / "tree"
+    subprocess.run(["dpkg-deb", "-R", str(deb), str(tree)], check=True)
+    control = tree / "DEBIAN/control"
+    control.write_text(re.sub(r"^Version: .*$", f"Version: {version}", control.read_text(),
+                              flags=re.M))
+    built = out / f"kiosk_{version}_amd64.deb"
+    subprocess.run(["dpkg-deb", "--root-owner-group", "-b", str(tree), str(built)], check=True,
+                   capture_output=True)
+    shutil.rmtree(tree)
+    return built
 
 
-def unit_settings() -> dict[str, list[str]]:
-    settings: dict[str, list[str]] = {}
-    for line in UNIT.read_text().splitlines():
-        if "=" in line and not line.startswith(("#", "[")):
-            key, value = line.split("=", 1)
-            settings.setdefault(key, []).append(value)
-    return settings
+# The viewable top-level windows' names, bottom to top, from a process of its own: Xlib ends the
+# process whose connection loses its server, and the session's X server is ended on purpose here.
+WINDOWS = """
+import json, sys
+sys.path.insert(0, sys.argv[1])
+import harness
+print(json.dumps([w.name for w in harness.XConnection(":0").top_level_windows() if w.viewable]))
+"""
 
 
-def session_server_options(settings) -> list[str]:
-    """The X server options of the unit's ExecStart (after "--"), the display number and the
-    options for a virtual terminal left out."""
-    server = settings["ExecStart"][0].split(" -- ", 1)[1].split()
-    return [o for o in server if o not in XORG_ONLY and not o.startswith(":")]
+class Screen:
+    """The session's X server (display :0 in the container's network), with the cookie of its
+    current start; each look and each touch is a client of its own."""
 
+    def __init__(self, box: booted.Container, work: pathlib.Path, artifacts: pathlib.Path):
+        self.box = box
+        self.cookie = work / "Xauthority"
+        self.artifacts = artifacts
+        self.shots = 0
 
-def process_details(pids) -> list[tuple[int, int, str, str]]:
-    """(pid, uid, command line, environment) of each process still there."""
-    details = []
-    for pid in pids:
+    def _run(self, *args: str) -> subprocess.CompletedProcess | None:
         try:
-            cmdline = pathlib.Path(f"/proc/{pid}/cmdline").read_bytes().replace(b"\0", b" ")
-            environ = pathlib.Path(f"/proc/{pid}/environ").read_bytes().replace(b"\0", b" ")
-            status = pathlib.Path(f"/proc/{pid}/status").read_text()
-        except OSError:
+            shutil.copy(self.box.path("/run/kiosk/Xauthority"), self.cookie)
+            return subprocess.run(list(args), capture_output=True, text=True, timeout=60,
+                                  env={"PATH": os.environ["PATH"], "DISPLAY": ":0",
+                                       "XAUTHORITY": str(self.cookie)})
+        except (OSError, subprocess.SubprocessError):
+            return None
+
+    def windows(self) -> list[str] | None:
+        done = self._run(sys.executable, "-B", "-c", WINDOWS, str(pathlib.Path(
+            harness.__file__).parent))
+        if done is None or done.returncode != 0:
+            return None
+        return json.loads(done.stdout)
+
+    def forms(self) -> list[str]:
+        return [n for n in self.windows() or [] if n.startswith("Form")]
+
+    def front(self) -> str | None:
+        forms = self.forms()
+        return forms[-1] if forms else None
+
+    def menu_up(self) -> bool:
+        forms = self.forms()
+        return bool(forms) and forms[-1] == "Form1" and {"Form2", "Form3", "Form6"} <= set(forms)
+
+    def touch(self, x: int, y: int) -> None:
+        print(f"    touch ({x},{y})", flush=True)
+        self._run("xdotool", "mousemove", str(x), str(y), "click", "1")
+
+    def screenshot(self, name: str) -> pathlib.Path:
+        self.shots += 1
+        path = self.artifacts / f"{self.shots:02d}-{name}.png"
+        done = self._run("import", "-display", ":0", "-window", "root", str(path))
+        print(f"    screenshot {path}" + ("" if done and done.returncode == 0 else " (failed)"),
+              flush=True)
+        return path
+
+
+# Eight workers that allocate and touch 64 MiB blocks in a loop, and a WebAssembly memory that
+# grows by 64 MiB every 10 ms: the page takes all it can get, as fast as it can.
+ALLOCATING_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>allocating</title>
+</head><body><h1>allocating</h1><script>
+const work = "const kept = []; for (;;) { const b = new Uint8Array(64 << 20); b.fill(7); " +
+             "kept.push(b); }";
+for (let i = 0; i < 8; i++)
+  new Worker(URL.createObjectURL(new Blob([work], {type: "text/javascript"})));
+const memory = new WebAssembly.Memory({initial: 1, maximum: 65536});
+(function grow() {
+  try { memory.grow(1024); new Uint8Array(memory.buffer).fill(7); } catch (e) {}
+  setTimeout(grow, 10);
+})();
+</script></body></html>
+"""
+
+
+def host_pids(box: booted.Container, name: str) -> list[int]:
+    """This machine's ids of the processes of kiosk.service called `name` (as the kernel keeps
+    it: 15 characters) inside the container."""
+    namespace = os.readlink(f"/proc/{box.init_pid}/ns/pid")
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
             continue
-        uid = int(next(l for l in status.splitlines() if l.startswith("Uid:")).split()[2])
-        details.append((pid, uid, cmdline.decode(errors="replace"),
-                        environ.decode(errors="replace")))
-    return details
+        with contextlib.suppress(OSError):
+            if pathlib.Path(f"/proc/{entry}/comm").read_text().strip() != name or \
+                    os.readlink(f"/proc/{entry}/ns/pid") != namespace:
+                continue
+            if "/system.slice/kiosk.service" in pathlib.Path(f"/proc/{entry}/cgroup").read_text():
+                found.append(int(entry))
+    return found
 
 
-def all_pids() -> list[int]:
-    return [int(e) for e in os.listdir("/proc") if e.isdigit()]
+def memory_bound(box: booted.Container, limit: int) -> pathlib.Path:
+    """The memory cgroup that holds the session to the unit's MemoryMax=. Where the system
+    inside has a memory controller of its own (cgroup v2), systemd's. Where this machine keeps
+    the legacy hierarchy, which nspawn hands to the container read-only (so that the system
+    inside cannot apply MemoryMax=), this machine applies the unit's value itself: a memory
+    cgroup with the same limit, the session's processes moved into it (what they had taken
+    before stays charged where it was: this kernel moves no charges), so that what the page
+    takes is bounded."""
+    own = box.path("/sys/fs/cgroup/system.slice/kiosk.service/memory.max")
+    if own.exists():
+        return own.parent
+    mine = next(l for l in pathlib.Path("/proc/self/cgroup").read_text().splitlines()
+                if l.split(":")[1] == "memory").split(":", 2)[2]
+    bound = pathlib.Path("/sys/fs/cgroup/memory") / mine.lstrip("/") / f"kiosk-session-{os.getpid()}"
+    bound.mkdir(exist_ok=True)
+    box.cgroups.append(bound)
+    (bound / "memory.limit_in_bytes").write_text(str(limit))
+    namespace = os.readlink(f"/proc/{box.init_pid}/ns/pid")
+    for entry in os.listdir("/proc"):
+        with contextlib.suppress(OSError):
+            if entry.isdigit() and os.readlink(f"/proc/{entry}/ns/pid") == namespace and \
+                    "/system.slice/kiosk.service" in pathlib.Path(
+                        f"/proc/{entry}/cgroup").read_text():
+                (bound / "cgroup.procs").write_text(entry)
+    return bound
 
 
-def connect(session: harness.Session, number: int, proc) -> harness.Display | None:
-    """A Display for the session's X server once it takes clients (as this test's own
-    connection; stopping it stops the session)."""
-    try:
-        return harness.Display(session, number, proc, "session")
-    except RuntimeError:
-        return None
+def bound_peak(bound: pathlib.Path) -> int:
+    for name in ("memory.peak", "memory.max_usage_in_bytes"):
+        with contextlib.suppress(OSError, ValueError):
+            return int((bound / name).read_text())
+    return 0
 
 
 def main() -> int:
@@ -134,10 +220,11 @@ def main() -> int:
     p.add_argument("--deb-dir", required=True)
     ours, rest = p.parse_known_args()
     if os.geteuid() != 0:
-        print("SKIP: installing a package needs root", flush=True)
+        print("SKIP: booting a container needs root", flush=True)
         return 77
     cfg = harness.Config.from_argv(rest)
     debs = sorted(pathlib.Path(ours.deb_dir).glob("kiosk_*_amd64.deb"))
+    started = time.monotonic()
 
     # One package test on this machine at a time, whichever build directory it runs from.
     lock = open("/tmp/kiosk-package-install.lock", "w")
@@ -145,305 +232,336 @@ def main() -> int:
 
     with harness.Session(cfg, "package-install") as s:
         r = s.results
-        runtime = pathlib.Path("/run/user/kiosk-test")
-        proc = None
+        r.require("one package to install", len(debs) == 1, str(debs))
+        work = pathlib.Path(tempfile.mkdtemp(prefix="kiosk-booted-", dir="/var/tmp"))
+        box = booted.Container(work, s.artifacts / "container.log")
+        s.cleanups.append(box.close)
+        upgrade = with_version(debs[0], "1.0+upgrade1", work)
+        try:
+            box.prepare()
+            for deb in (debs[0], upgrade):
+                shutil.copy(deb, box.root / "root" / deb.name)
+            # Downloaded before the boot (the container has no network of its own); installed
+            # inside with the guide's command.
+            box.download(f"/root/{debs[0].name}", "xserver-xorg-video-dummy")
+            box.boot()
+        except booted.Unavailable as why:
+            print(f"SKIP: this machine cannot boot a Debian container: {why}", flush=True)
+            return 77
+        box.join_network()
+        run = box.run
 
-        before = installed_packages()
+        def journal(since: str, unit: str = "kiosk") -> str:
+            return run("journalctl", "-u", unit, "--since", since, "-o", "cat", "--no-pager",
+                       check=False, quiet=True).stdout
 
-        def purge():
-            if installed():
-                sh(*APT, "purge", "kiosk")
-            # What the installation brought (the X server, the terminal, ...) goes too.
-            brought = sorted(installed_packages() - before)
-            if brought:
-                sh(*APT, "purge", *brought)
-            with contextlib.suppress(OSError):
-                subprocess.run(["rm", "-rf", str(runtime)], check=False)
-        s.cleanups.append(purge)
+        def now() -> str:
+            return run("date", "+%Y-%m-%d %H:%M:%S", quiet=True).stdout.strip()
 
-        with r.section("install"):
-            r.require("one package to install", len(debs) == 1, str(debs))
-            if installed():  # left over by an interrupted run
-                sh(*APT, "purge", "kiosk", check=True)
-            done = sh(*APT, "install", str(debs[0].resolve()), check=True)
-            r.require("apt-get install ./kiosk_*.deb", installed(), done.stdout[-500:])
-            user = pwd.getpwnam("kiosk")
-            r.check("user kiosk is a system user", user.pw_uid < 1000, str(user))
-            r.equal("its home", user.pw_dir, "/var/lib/kiosk")
-            home = os.stat("/var/lib/kiosk")
-            r.equal("its home belongs to it", (home.st_uid, home.st_gid),
-                    (user.pw_uid, user.pw_gid))
-            ini = os.stat("/etc/kiosk/kiosk.ini")
-            r.equal("kiosk.ini: root's, readable by group kiosk only",
-                    (ini.st_uid, grp.getgrgid(ini.st_gid).gr_name, oct(ini.st_mode & 0o777)),
-                    (0, "kiosk", "0o640"))
+        def prop(name: str, unit: str = "kiosk") -> str:
+            return run("systemctl", "show", "-P", name, unit, quiet=True).stdout.strip()
+
+        def kiosk_processes() -> list[tuple[int, str, str]]:
+            """(pid, cgroup, command line) of every process of user kiosk inside."""
+            out = run("ps", "-u", "kiosk", "-o", "pid=,cgroup:200=,args=", check=False,
+                      quiet=True).stdout
+            return [(int(parts[0]), parts[1], parts[2]) for parts in
+                    (line.split(None, 2) for line in out.splitlines()) if len(parts) == 3]
+
+        def kiosks() -> list[int]:
+            return [pid for pid, _, cmd in kiosk_processes() if cmd.split()[0] == KIOSK]
+
+        screen = Screen(box, work, s.artifacts)
+
+        def main_menu_back(label: str, timeout: float = 120) -> bool:
+            back = harness.wait_until(screen.menu_up, timeout, 0.5)
+            screen.screenshot(label)
+            return bool(back)
+
+        with r.section("install with the guide's command"):
+            before = run("dpkg-query", "-W", "-f=${Package}\n", quiet=True).stdout.split()
+            # The test's own: the X server's dummy video driver.
+            run(*APT, "install", "xserver-xorg-video-dummy", timeout=600)
+            done = run("sh", "-c", f"cd /root && {' '.join(APT)} install ./{debs[0].name}",
+                       check=False, timeout=900)
+            print(done.stdout[-1500:], done.stderr[-1500:], flush=True)
+            r.require("apt-get install ./kiosk_*.deb on a fresh Debian 12", done.returncode == 0,
+                      done.stderr[-800:])
+            after = run("dpkg-query", "-W", "-f=${Package} ${Installed-Size}\n",
+                        quiet=True).stdout.splitlines()
+            brought = [line.split() for line in after if line.split()[0] not in before]
+            size = sum(int(parts[1]) for parts in brought if len(parts) > 1) / 1024
+            print(f"    the installation brought {len(brought)} packages, {size:.0f} MiB "
+                  "(with recommends)", flush=True)
+            passwd = run("getent", "passwd", "kiosk", check=False).stdout.split(":")
+            r.check("user kiosk is a system user", len(passwd) > 3 and int(passwd[2]) < 1000,
+                    str(passwd))
+            r.equal("its home", passwd[5] if len(passwd) > 5 else None, "/var/lib/kiosk")
 
         with r.section("kiosk-check and kiosk-passcode as the guide says"):
-            check = sh("kiosk-check")
-            print(check.stdout, flush=True)
+            check = run("kiosk-check", check=False)
             fails = [l for l in check.stdout.splitlines() if l.startswith("FAIL")]
             r.equal("kiosk-check fails while the published default codes are in force",
                     (check.returncode, [l.split(":")[1].strip() for l in fails]),
                     (1, ["ShutdownCode", "ServiceExitCode", "ShellCode"]))
-            ini_path = pathlib.Path("/etc/kiosk/kiosk.ini")
+            ini = box.path("/etc/kiosk/kiosk.ini")
             for key, code in OWN_CODES.items():
-                made = sh("kiosk-passcode", input=code + "\n", check=True)
-                set_setting(ini_path, key, f'"{made.stdout.strip()}"')
-            check = sh("kiosk-check")
-            print(check.stdout, flush=True)
+                made = run("kiosk-passcode", input=code + "\n")
+                set_setting(ini, key, f'"{made.stdout.strip()}"')
+            check = run("kiosk-check", check=False)
             r.equal("kiosk-check passes once the codes are the kiosk's own", check.returncode, 0)
             r.check("its checks ran as user kiosk", "checks run as user kiosk" in check.stdout)
-            r.check("it read /etc/kiosk/kiosk.ini",
-                    "settings file /usr/lib/kiosk/kiosk.ini (/etc/kiosk/kiosk.ini)" in
-                    check.stdout, check.stdout[:300])
-            r.equal("nothing on its stderr", check.stderr, "")
 
-        settings = unit_settings()
-        options = session_server_options(settings)
-        user = pwd.getpwnam("kiosk")
-        kiosk_uid = user.pw_uid
-        runtime.mkdir(mode=0o700, exist_ok=True)
-        os.chown(runtime, user.pw_uid, user.pw_gid)
-        # An X server without root reads its configuration only from /etc/X11 and the like.
-        # The unit's own -config (kiosk.conf) stays; the dummy video driver comes from a folder
-        # of configuration beside it, as an office's own screen settings would.
-        confdir = pathlib.Path(f"/etc/X11/kiosk-package-test-{os.getpid()}.d")
-        confdir.mkdir(exist_ok=True)
+        # The test's changes: the drop-in and the dummy video driver.
+        for unit in ("kiosk.service", "kiosk-stopped.service"):
+            drop = box.path(f"/etc/systemd/system/{unit}.d")
+            drop.mkdir(parents=True, exist_ok=True)
+            (drop / "container.conf").write_text(DROP_IN)
+        conf = box.path("/etc/X11/xorg.conf.d")
+        conf.mkdir(parents=True, exist_ok=True)
         dummy = harness.XORG_DUMMY_CONF
-        flags_end = dummy.index("EndSection") + len("EndSection\n")
-        (confdir / "dummy.conf").write_text(dummy[flags_end:])
-        s.cleanups.append(lambda: subprocess.run(["rm", "-rf", str(confdir)], check=False))
-        env = {"HOME": user.pw_dir, "USER": "kiosk", "LOGNAME": "kiosk",
-               "SHELL": user.pw_shell, "PATH": "/usr/local/bin:/usr/bin:/bin",
-               "XDG_RUNTIME_DIR": str(runtime)}
-        for assignment in settings.get("Environment", []):
-            key, value = assignment.split("=", 1)
-            env[key] = value
-        startx, client = settings["ExecStart"][0].split(" -- ", 1)[0].split()
-        r.equal("the session's client", client, "/usr/lib/kiosk/kiosk-session")
-        xlog = pathlib.Path(user.pw_dir) / "xorg-test.log"
+        (conf / "50-dummy.conf").write_text(dummy[dummy.index("EndSection") + 11:])
+        run("systemctl", "daemon-reload")
 
-        def start_session(label: str):
-            """The unit's command line as user kiosk: (process, its stderr's text, number)."""
-            number = next(n for n in harness.DISPLAY_NUMBERS
-                          if not os.path.exists(f"/tmp/.X{n}-lock") and
-                          not os.path.exists(f"/tmp/.X11-unix/X{n}"))
-            stderr_path = s.artifacts / f"{label}.stderr.txt"
-            err = open(stderr_path, "wb")
-            command = ["runuser", "-u", "kiosk", "--", "env", "-i",
-                       *(f"{k}={v}" for k, v in env.items()), startx, client, "--",
-                       f":{number}", "-configdir", confdir.name, "-noreset",
-                       "-logfile", str(xlog), *options]
-            print(f"    $ {shlex.join(command)}", flush=True)
-            started = subprocess.Popen(command, cwd=user.pw_dir, stdin=subprocess.DEVNULL,
-                                       stdout=err, stderr=err, start_new_session=True,
-                                       preexec_fn=harness._die_with_parent)
-            err.close()
-            s.cleanups.append(lambda: harness._kill_group(started))
-            text = lambda: stderr_path.read_text(errors="replace")  # noqa: E731
-            r.require("the X server comes up", harness.wait_until(
-                lambda: started.poll() is not None or
-                os.path.exists(f"/tmp/.X11-unix/X{number}"), 30) and started.poll() is None,
-                text()[-1500:])
-            return started, text, number
+        with r.section("systemctl enable --now kiosk"):
+            since = enabled = now()
+            # Type=notify: this returns once the kiosk's main menu is painted.
+            done = run("systemctl", "enable", "--now", "kiosk", check=False, timeout=300)
+            r.require("the unit starts", done.returncode == 0, done.stderr + journal(since)[-1500:])
+            r.require("the main menu is on screen", main_menu_back("started"))
+            processes = kiosk_processes()
+            print("    processes of user kiosk:\n" + "\n".join(
+                f"      {pid} {cg[-40:]} {cmd[:120]}" for pid, cg, cmd in processes), flush=True)
+            r.check("the kiosk runs as user kiosk", len(kiosks()) == 1, str(processes))
+            r.check("its X server runs as user kiosk, unprivileged",
+                    any("/usr/lib/xorg/Xorg" in cmd for _, _, cmd in processes))
+            r.check("every process of the session is in the unit's cgroup",
+                    all(cg.endswith("/system.slice/kiosk.service") for _, cg, _ in processes),
+                    str([(pid, cg) for pid, cg, _ in processes]))
+            r.check("the web processes run inside bubblewrap",
+                    any(cmd.startswith("/usr/bin/bwrap") and "WebKitWebProcess" in cmd
+                        for _, _, cmd in processes))
+            status = run("systemctl", "status", "kiosk", "--no-pager", check=False).stdout
+            r.check("systemctl status: active (running)", "Active: active (running)" in status,
+                    status[:600])
+            bare = {"PATH": os.environ["PATH"], "DISPLAY": ":0"}
+            refused = subprocess.run(["xdotool", "getmouselocation"], env=bare,
+                                     capture_output=True, text=True, timeout=30)
+            r.check("a client without the session's cookie is refused",
+                    refused.returncode != 0, refused.stdout + refused.stderr)
 
-        def stop_session(session_proc) -> None:
-            """As systemd stops the unit: SIGTERM to every process of the session."""
-            for pid in harness.process_tree(session_proc.pid):
-                with contextlib.suppress(ProcessLookupError):
-                    os.kill(pid, signal.SIGTERM)
-            try:
-                session_proc.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                pass
-
-        def kiosks(session_proc) -> list[int]:
-            return [pid for pid, _, cmd, _ in
-                    process_details(harness.process_tree(session_proc.pid))
-                    if cmd.split(" ", 1)[0] == "/usr/lib/kiosk/kiosk"]
-
-        with r.section("the session as the unit starts it, as user kiosk"):
-            # The unit's own command line: startx with the packaged client and the unit's X
-            # server options, as user kiosk in the environment systemd gives the service. Only
-            # what needs a virtual terminal and a screen differs: no "vt7 -keeptty", another
-            # display number, and the dummy video driver's configuration.
-            proc, stderr_text, number = start_session("session")
-
-            # startx gave the server a cookie: without it no client gets in.
-            bare = dict(os.environ, DISPLAY=f":{number}")
-            bare.pop("XAUTHORITY", None)
-            refused = subprocess.run(["xdpyinfo"], env=bare, capture_output=True, text=True,
-                                     timeout=30)
-            r.check("a client without the session's cookie is refused", refused.returncode != 0,
-                    refused.stdout[:200] + refused.stderr[:200])
-            os.environ["XAUTHORITY"] = f"{user.pw_dir}/.Xauthority"
-            display = harness.wait_until(lambda: connect(s, number, proc), 10, 0.5)
-            r.require("the test connects with the session's cookie", display is not None)
-            display.env["XAUTHORITY"] = os.environ["XAUTHORITY"]  # for xset, xdotool, import
-            xset = display.run("xset", "q")
-            r.check("no screen saver (timeout 0)", "timeout:  0 " in xset, xset)
-            if "does not have the DPMS Extension" in xset:
-                print("    note: this X driver has no power management; -dpms is not visible "
-                      "here", flush=True)
-            else:
-                r.check("no display power management", "DPMS is Disabled" in xset, xset)
-
-            def ready():
-                order = display.windows_in_stacking_order()
-                return proc.poll() is not None or (
-                    bool(order) and order[-1] == "Form1" and
-                    {"Form2", "Form3", "Form6"} <= set(order))
-            harness.wait_until(ready, 90, 0.2)
-            harness.wait_until(lambda: display.focused_window_name() == "Form1", 5)
-            r.require("the kiosk starts and shows the main menu",
-                      proc.poll() is None and display.front_window_name() == "Form1",
-                      f"status {proc.poll()}, windows {display.windows_in_stacking_order()}, "
-                      f"stderr:\n{stderr_text()[-1500:]}")
-
-            # The main menu's exit, touched again and again as soon as the menu is back: the
-            # kiosk comes back each time, and the session and its X server never end.
-            servers = [pid for pid, _, cmd, _ in process_details(harness.process_tree(proc.pid))
-                       if "Xorg" in cmd]
+        with r.section(f"退出 touched {EXIT_TOUCHES} times"):
+            touched_from = time.monotonic()
             back = 0
             for _ in range(EXIT_TOUCHES):
-                earlier = kiosks(proc)
-                display.touch(*MENU_EXIT)
-                if not harness.wait_until(lambda: (now := kiosks(proc)) and now != earlier and
-                                          ready() and proc.poll() is None, 60, 0.2):
+                earlier = kiosks()
+                screen.touch(*MENU_EXIT)
+                if not harness.wait_until(lambda: (n := kiosks()) and n != earlier and
+                                          screen.menu_up(), 60, 0.2):
                     break
                 back += 1
-            r.equal(f"the kiosk is back with its main menu after each of {EXIT_TOUCHES} exits",
-                    back, EXIT_TOUCHES)
-            r.check("the session never ended (the unit stays active, no restart counted)",
-                    proc.poll() is None and all(os.path.exists(f"/proc/{pid}") for pid in servers),
-                    stderr_text()[-800:])
-            r.check("no exit counted as a failure", "kiosk-session:" not in stderr_text(),
-                    stderr_text()[-800:])
+            print(f"    {back} exits in {time.monotonic() - touched_from:.0f} s", flush=True)
+            r.equal("the kiosk is back with its main menu after each exit", back, EXIT_TOUCHES)
+            r.equal("the unit never restarted and stays active",
+                    (prop("NRestarts"), prop("ActiveState")), ("0", "active"))
 
-            display.touch(*MENU_INTRODUCTION)
-            r.require("Form6 comes in front", harness.wait_until(
-                lambda: display.front_window_name() == "Form6", 15),
-                str(display.windows_in_stacking_order()))
+        with r.section("the introduction page"):
+            screen.touch(*MENU_INTRODUCTION)
 
             def introduction_drawn():
-                page = display.region(display.screenshot("introduction"), *PAGE_AREA)
-                red = harness.fraction(page, harness.near(HEADING_RED, 40))
-                return page if red > 0.001 else None
-            page = harness.wait_until(introduction_drawn, 30, 1.0)
-            r.check("the introduction page is on screen (its red title)", page is not None)
-            r.check("not the engine's error page",
+                if screen.front() != "Form6":
+                    return None
+                shot = screen.screenshot("introduction")
+                if not shot.exists():
+                    return None
+                page = harness.read_region(shot, *PAGE_AREA)
+                return page if harness.fraction(page, harness.near(HEADING_RED, 40)) > 0.001 \
+                    else None
+            page = harness.wait_until(introduction_drawn, 60, 1.0)
+            r.check("the introduction page is on screen, not an error page",
                     page is not None and not harness.looks_like_error_page(page))
 
-            tree = harness.process_tree(proc.pid)
-            details = process_details(tree)
-            print("    processes:\n" + "\n".join(
-                f"      {pid} uid {uid}: {cmd[:160]}" for pid, uid, cmd, _ in details), flush=True)
-            r.check("the X server is the session's own", any(
-                "Xorg" in cmd and uid == kiosk_uid for _, uid, cmd, _ in details))
-            r.check("the X server, the kiosk and its engine run as user kiosk", all(
-                uid == kiosk_uid for pid, uid, cmd, _ in details if pid != proc.pid),
-                str([(pid, uid) for pid, uid, _, _ in details]))
-            engine = [d for d in details if "WebProcess" in d[2]]
-            r.check("the engine's processes are there", bool(engine))
-            switched_off = [(pid, cmd[:200]) for pid, _, cmd, environ in details
-                            if any(flag in cmd or flag in environ for flag in SANDBOX_OFF)]
-            r.equal("no sandbox-off switch in any command line or environment", switched_off, [])
-            if any("WebKitWebProcess" in d[2] for d in details):
-                sandboxes = [d[0] for d in details
-                             if os.path.basename(d[2].split(" ", 1)[0]) == "bwrap"]
-                r.check("WebKit's web processes run inside bubblewrap", bool(sandboxes),
-                        f"bwrap processes {sandboxes}")
-            r.check("nothing on stderr says error", "kiosk: error" not in stderr_text(),
-                    stderr_text()[-800:])
+        with r.section("a stopped kiosk (kill -STOP): systemd's watchdog"):
+            since = now()
+            pid = kiosks()[0]
+            run("kill", "-STOP", str(pid))
+            fired = harness.wait_until(lambda: "Watchdog timeout" in journal(since), 90, 1.0)
+            r.check("systemd's watchdog ends the session (journal line)", bool(fired),
+                    journal(since)[-1000:])
+            r.check("as a failure", "Failed with result 'watchdog'" in journal(since),
+                    journal(since)[-800:])
+            r.check("and starts it again: the main menu is back",
+                    main_menu_back("after-watchdog") and pid not in kiosks())
 
-            xorg_log = xlog.read_text(errors="replace")
-            for flag in ("DontVTSwitch", "DontZap"):
-                r.check(f"the X server runs with {flag} from /etc/X11/kiosk.conf",
-                        f'(**) Option "{flag}" "true"' in xorg_log,
-                        "\n".join(l for l in xorg_log.splitlines() if "Option" in l)[:800])
-            r.check("the X server read the packaged kiosk.conf",
-                    'Using config file: "/etc/X11/kiosk.conf"' in xorg_log)
-        with r.section("stopped as systemd stops the unit"):
-            # A SIGTERM to the kiosk alone ends it as its exit does: it comes back.
-            earlier = kiosks(proc)
-            r.require("the kiosk process is found", len(earlier) == 1, str(earlier))
-            os.kill(earlier[0], signal.SIGTERM)
-            r.check("a SIGTERM to the kiosk alone brings it back", harness.wait_until(
-                lambda: (now := kiosks(proc)) and now != earlier and ready(), 60, 0.2))
-            display.x.close()
-            stop_session(proc)
-            r.check("the session ends", proc.poll() is not None)
-            r.check("no process of user kiosk is left", harness.wait_until(
-                lambda: not [d for d in process_details(all_pids()) if d[1] == kiosk_uid], 10),
-                str([d[2][:80] for d in process_details(all_pids()) if d[1] == kiosk_uid]))
+        with r.section("a page that allocates all it can (workers, WebAssembly)"):
+            page_file = box.path("/usr/share/kiosk/content/单位简介.htm")
+            original = page_file.read_bytes()
+            limit = int(prop("MemoryMax"))
+            bound = memory_bound(box, limit)
+            print(f"    the session's bound: {limit >> 20} MiB ({bound})", flush=True)
+            server = [pid for pid, _, cmd in kiosk_processes() if "/usr/lib/xorg/Xorg" in cmd]
+            kiosk_before = kiosks()
+            page_file.write_text(ALLOCATING_PAGE)
+            since = now()
+            peak = {"web": 0}
 
-        with r.section("a kiosk that keeps failing"):
-            # A misspelt setting: each start stops with a box naming it, touched away.
-            ini_path = pathlib.Path("/etc/kiosk/kiosk.ini")
-            ini_path.write_text(ini_path.read_text() + "WeatherHots=weather.example.com\n")
-            proc, stderr_text, number = start_session("failing")
-            os.environ["XAUTHORITY"] = f"{user.pw_dir}/.Xauthority"
-            display = harness.wait_until(lambda: connect(s, number, proc), 10, 0.5)
-            r.require("the test connects with the session's cookie", display is not None)
-            display.env["XAUTHORITY"] = os.environ["XAUTHORITY"]
-            boxes = 0
-            for attempt in range(FAILURES_ALLOWED):
-                box = harness.wait_until(lambda: proc.poll() is None and kiosks(proc) and
-                                         display.visible_windows(), 60, 0.2)
-                if not box:
+            def web_rss() -> None:
+                for pid in host_pids(box, "WebKitWebProces"):
+                    with contextlib.suppress(OSError, StopIteration, ValueError):
+                        status = pathlib.Path(f"/proc/{pid}/status").read_text()
+                        hwm = next(l for l in status.splitlines() if l.startswith("VmHWM:"))
+                        peak["web"] = max(peak["web"], int(hwm.split()[1]) << 10)
+
+            def ended() -> str | None:
+                web_rss()
+                lines = [l for l in journal(since).splitlines() if "renderer of Form6" in l]
+                return lines[0] if lines else None
+            touched = time.monotonic()
+            screen.touch(*MENU_INTRODUCTION)
+            line = harness.wait_until(ended, 180, 0.1)
+            waited = time.monotonic() - touched
+            screen.screenshot("allocating-page-ended")
+            session_peak = bound_peak(bound)
+            print(f"    web process peak {peak['web'] >> 20} MiB, the session's peak "
+                  f"{session_peak >> 20} MiB, ended {waited:.1f} s after the touch: {line}",
+                  flush=True)
+            r.check("the allocating page's web process is ended", bool(line),
+                    journal(since)[-1500:])
+            r.check("within the session's bound", 0 < session_peak <= limit,
+                    f"{session_peak} of {limit}")
+            r.check("X and the kiosk survive it",
+                    all(box.path(f"/proc/{pid}").exists() for pid in server) and
+                    kiosks() == kiosk_before and prop("ActiveState") == "active",
+                    f"{server} {kiosk_before} -> {kiosks()}")
+            oom = run("dmesg", check=False, quiet=True).stdout
+            print("    " + "\n    ".join(l for l in oom.splitlines()[-40:]
+                                        if "Killed process" in l or "oom" in l.lower())[-1500:],
+                  flush=True)
+            page_file.write_bytes(original)
+
+            def introduction_back():
+                if screen.front() != "Form6":
+                    return None
+                shot = screen.screenshot("after-allocating-page")
+                if not shot.exists():
+                    return None
+                page = harness.read_region(shot, *PAGE_AREA)
+                return page if harness.fraction(page, harness.near(HEADING_RED, 40)) > 0.001 \
+                    else None
+            r.check("the kiosk reloads the page as after a crash",
+                    harness.wait_until(introduction_back, 120, 2.0) is not None,
+                    journal(since)[-800:])
+            adjustments = [pathlib.Path(f"/proc/{pid}/oom_score_adj").read_text().strip()
+                           for pid in host_pids(box, "WebKitWebProces")]
+            r.check("the web processes are first in line for the OOM killer",
+                    adjustments and set(adjustments) == {"1000"}, str(adjustments))
+
+        with r.section("systemctl restart kiosk"):
+            old = prop("MainPID")
+            done = run("systemctl", "restart", "kiosk", check=False, timeout=300)
+            r.check("returns at once with the kiosk ready", done.returncode == 0, done.stderr)
+            r.check("a new session, the main menu back",
+                    prop("MainPID") != old and main_menu_back("restarted"))
+            servers = [cmd for _, _, cmd in kiosk_processes() if "/usr/lib/xorg/Xorg" in cmd]
+            r.equal("one X server", len(servers), 1)
+
+        with r.section("journalctl -u kiosk"):
+            text = journal(enabled)
+            r.check("the kiosk's own lines", "kiosk: " in text, text[-800:])
+            r.check("the X server's lines", "(II) " in text and "X.Org" in text, text[-800:])
+            identifiers = run("journalctl", "-u", "kiosk", "-o", "verbose", "--no-pager",
+                              "--since", enabled, check=False, quiet=True).stdout
+            r.check("no line in a login session's scope",
+                    "session-" not in "".join(re.findall(r"_SYSTEMD_UNIT=.*", identifiers)))
+
+        with r.section("a kiosk that crashes again and again"):
+            since = now()
+            crashes = 0
+            for _ in range(FAILURES_ALLOWED):
+                # Each kiosk aborts once its main menu is up. (Not SIGSEGV sent from outside:
+                # the engine's own handler of it does not always end the process.)
+                running = harness.wait_until(lambda: screen.menu_up() and kiosks(), 90, 0.5)
+                if not running:
                     break
-                earlier = kiosks(proc)
-                seen = box[-1]
-                shot = display.screenshot(f"failing-{attempt + 1}")
-                inner = dataclasses.replace(seen, x=seen.x + 3, y=seen.y + 3,
-                                            width=seen.width - 6, height=seen.height - 6)
-                ok = harness.box_button_centre(display, inner, shot)
-                if ok:
-                    display.touch(*ok)
-                else:
-                    display.key("Return")
-                if not harness.wait_until(lambda: not set(earlier) & set(kiosks(proc)), 30, 0.2):
-                    break
-                boxes += 1
-            r.equal("each failing start says why in a box, touched away", boxes, FAILURES_ALLOWED)
-            notice = harness.wait_until(
-                lambda: [w for w in display.visible_windows() if w.name == "xmessage"], 30, 0.2)
-            display.screenshot("given-up")
-            r.check("after a run of failures the screen says the kiosk stopped", bool(notice),
-                    str([w.name for w in display.visible_windows()]))
-            r.check("and the kiosk is not started again", harness.wait_until(
-                lambda: not kiosks(proc), 10) and proc.poll() is None)
-            r.check("the session's log says so",
-                    f"the kiosk failed {FAILURES_ALLOWED} times in a row" in stderr_text(),
-                    stderr_text()[-800:])
-            r.check("each failure names the misspelt setting", stderr_text().count(
-                "kiosk.ini: WeatherHots:") == FAILURES_ALLOWED, stderr_text()[-800:])
-            told = sh("/usr/lib/kiosk/kiosk-stopped").stdout
-            r.check("the notice says where to look and how to start it again",
-                    "journalctl -u kiosk" in told and "systemctl restart kiosk" in told, told)
-            display.x.close()
-            stop_session(proc)
-            r.check("the given-up session ends when stopped", proc.poll() is not None)
+                run("kill", "-ABRT", str(running[0]))
+                harness.wait_until(lambda: running[0] not in kiosks(), 30, 0.2)
+                crashes += 1
+            r.equal("each crash is counted", crashes, FAILURES_ALLOWED)
+            failed = harness.wait_until(
+                lambda: prop("ActiveState") == "failed" and
+                prop("ActiveState", "kiosk-stopped") == "active", 60, 0.5)
+            status = run("systemctl", "status", "kiosk", "--no-pager", check=False).stdout
+            print(status[:800], flush=True)
+            r.check("systemctl status says failed", bool(failed) and "failed" in status,
+                    status[:600])
+            told = "\n".join(l for l in journal(since).splitlines() if "kiosk-session:" in l)
+            print(told, flush=True)
+            r.check("the session's log says it gave up",
+                    f"the kiosk failed {FAILURES_ALLOWED} times in a row" in told, told)
 
-        with r.section("purge"):
-            # On a kiosk PC prerm stops the service; here the kiosk was started by hand.
-            if proc is not None:
-                harness._kill_group(proc)
-            # Enabled as the README says (with no systemd running, only the link is made).
-            sh("systemctl", "enable", "kiosk")
-            wants = pathlib.Path("/etc/systemd/system/multi-user.target.wants/kiosk.service")
-            r.check("systemctl enable links the unit", wants.is_symlink())
-            sh(*APT, "purge", "kiosk", check=True)
-            r.check("the unit's link is gone", not wants.is_symlink())
-            r.check("package gone", not installed())
-            r.check("user kiosk removed", all(u.pw_name != "kiosk" for u in pwd.getpwall()))
-            r.check("group kiosk removed", all(g.gr_name != "kiosk" for g in grp.getgrall()))
-            for path in ("/var/lib/kiosk", "/etc/kiosk", "/usr/lib/kiosk", str(UNIT),
-                         "/usr/share/kiosk", "/etc/X11/kiosk.conf", "/usr/share/doc/kiosk"):
-                r.check(f"{path} removed", not os.path.lexists(path))
-            purge()
-            r.equal("the machine's packages are as they were before the installation",
-                    sorted(installed_packages() ^ before), [])
+            shown = harness.wait_until(lambda: "kiosk-stopped" in (screen.windows() or []),
+                                       60, 1.0)
+            screen.screenshot("given-up")
+            r.check("the screen says the kiosk has stopped", bool(shown))
+            run("systemctl", "restart", "kiosk", timeout=300)
+            r.check("systemctl restart kiosk brings it back",
+                    main_menu_back("back-after-given-up") and
+                    prop("ActiveState", "kiosk-stopped") == "inactive")
+
+        with r.section("systemctl stop kiosk"):
+            since = now()
+            run("systemctl", "stop", "kiosk", timeout=60)
+            gone = harness.wait_until(lambda: not kiosk_processes(), 5, 0.1)
+            r.check("no process of user kiosk within 5 s", bool(gone), str(kiosk_processes()))
+            r.equal("a clean stop: inactive, no notice",
+                    (prop("ActiveState"), prop("Result"), prop("ActiveState", "kiosk-stopped")),
+                    ("inactive", "success", "inactive"))
+            r.check("nothing left of the X session",
+                    not box.path("/tmp/.X0-lock").exists() and
+                    not box.path("/run/kiosk").exists())
+
+        with r.section("a reboot"):
+            run("systemctl", "start", "kiosk", timeout=300)
+            run("systemctl", "reboot", check=False)
+            code = box.wait_down(120)
+            r.equal("the system inside reboots (nspawn's 133)", code, 133)
+            box.boot()
+            box.join_network()
+            r.check("the kiosk starts again", main_menu_back("after-reboot"))
+            shutdown = run("journalctl", "-b", "-1", "-u", "kiosk", "-o", "cat", "--no-pager",
+                           check=False).stdout
+            r.check("the shutdown was a clean stop", "Deactivated successfully" in shutdown and
+                    "Failed with result" not in shutdown.split("Stopping")[-1], shutdown[-800:])
+
+        with r.section("an upgrade with the kiosk running"):
+            old = kiosks()
+            done = run("sh", "-c", f"cd /root && {' '.join(APT)} install ./{upgrade.name}",
+                       check=False, timeout=600)
+            r.require("apt-get install of the higher version", done.returncode == 0,
+                      done.stderr[-800:])
+            r.check("the new kiosk runs in place of the old",
+                    main_menu_back("upgraded") and kiosks() and not set(old) & set(kiosks()))
+            exe = [os.readlink(box.path(f"/proc/{pid}/exe")) for pid in kiosks()]
+            r.check("from the new files", exe and all("(deleted)" not in e for e in exe), str(exe))
+
+        with r.section("apt-get purge kiosk with the kiosk running"):
+            done = run(*APT, "purge", "kiosk", check=False, timeout=600)
+            r.check("purge succeeds", done.returncode == 0, done.stderr[-800:])
+            r.check("nothing said of a user left", "not removed" not in done.stdout + done.stderr,
+                    done.stderr[-400:])
+            r.check("no user kiosk", run("getent", "passwd", "kiosk", check=False).returncode != 0)
+            r.check("no group kiosk", run("getent", "group", "kiosk", check=False).returncode != 0)
+            r.equal("no process of the kiosk", run("ps", "-eo", "args=", quiet=True).stdout.count(
+                "/usr/lib/kiosk/"), 0)
+            for path in ("/var/lib/kiosk", "/etc/kiosk", "/usr/lib/kiosk", "/run/kiosk",
+                         "/tmp/.X0-lock", "/lib/systemd/system/kiosk.service",
+                         "/run/user/101"):
+                r.check(f"{path} removed", not os.path.lexists(box.path(path)))
+            units = run("systemctl", "list-units", "--all", "--no-legend", "kiosk*",
+                        check=False).stdout.strip()
+            r.equal("no unit of the kiosk, failed or not", units, "")
+
+        print(f"    the package test took {time.monotonic() - started:.0f} s", flush=True)
         return r.finish()
 
 

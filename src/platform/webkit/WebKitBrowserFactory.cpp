@@ -202,6 +202,9 @@ WebKitBrowserFactory::WebKitBrowserFactory(const KioskSettings& settings) : kios
         return false;
     };
 
+    // A page may make its web process take all the memory the session may have (the engine's
+    // own memory ceiling is no bound): that process goes first, not X or the kiosk.
+    sandboxWatch_.OnSandboxed([](qint64 pid) { FirstForTheOomKiller(pid); });
     // Told just before the engine starts a web process; the process is looked at once it runs.
     g_signal_connect(context_, "initialize-web-extensions",
                      G_CALLBACK(+[](WebKitWebContext*, WebKitBrowserFactory* self) {

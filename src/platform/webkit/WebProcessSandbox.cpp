@@ -78,6 +78,20 @@ QList<WebProcess> WebProcessesOf(qint64 owner) {
     return found;
 }
 
+bool FirstForTheOomKiller(qint64 pid) {
+    QFile adjustment(QStringLiteral("/proc/%1/oom_score_adj").arg(pid));
+    if (adjustment.open(QIODevice::WriteOnly) && adjustment.write("1000\n") == 5 &&
+        adjustment.flush())
+        return true;
+    // A process that ended meanwhile needs nothing.
+    if (QFile::exists(QStringLiteral("/proc/%1").arg(pid)))
+        WriteOperatorLog(QStringLiteral("warning: the web process %1 could not be put first in "
+                                        "line for the OOM killer: %2")
+                             .arg(pid)
+                             .arg(adjustment.errorString()));
+    return false;
+}
+
 SandboxWatch::SandboxWatch(Lister lister) : lister_(std::move(lister)) {
     if (!lister_)
         lister_ = [] { return WebProcessesOf(QCoreApplication::applicationPid()); };
@@ -112,6 +126,8 @@ void SandboxWatch::Look() {
             std::exchange(unsandboxed_, nullptr)();
             return;
         }
+        if (process.sandboxed && sandboxed_)
+            sandboxed_(process.pid);
     }
     // Every process in a tick is looked at; the watch goes on until each start announced has
     // been found running.

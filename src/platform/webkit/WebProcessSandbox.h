@@ -23,6 +23,12 @@ struct WebProcess {
 
 QList<WebProcess> WebProcessesOf(qint64 owner);
 
+// Puts a web process first in line for the kernel's OOM killer (oom_score_adj 1000, which any
+// user may raise for its own processes): a page that takes all the memory the session may have
+// loses its web process, never X or the kiosk, which reloads the page as after a crash. False
+// (and a line in the log) where the system refuses.
+bool FirstForTheOomKiller(qint64 pid);
+
 // Looks at each web process the engine starts, once it runs: the first one found outside its
 // sandbox is reported (once). Every start the engine announces is waited for, however many
 // come close together, and a process id that the system gives again to a new process is
@@ -35,6 +41,8 @@ public:
     // The engine is about to start a web process.
     void ProcessStarting();
     void OnUnsandboxed(std::function<void()> handler) { unsandboxed_ = std::move(handler); }
+    // Told of each web process found running inside its sandbox, once.
+    void OnSandboxed(std::function<void(qint64 pid)> handler) { sandboxed_ = std::move(handler); }
 
     // One look, as the timer takes it.
     void Look();
@@ -48,6 +56,7 @@ public:
 private:
     Lister lister_;
     std::function<void()> unsandboxed_;
+    std::function<void(qint64)> sandboxed_;
     QTimer timer_;
     int looks_ = 0;
     int starting_ = 0;                  // announced starts not yet found running
