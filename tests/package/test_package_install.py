@@ -164,21 +164,32 @@ const memory = new WebAssembly.Memory({initial: 1, maximum: 65536});
 """
 
 
-def host_pids(box: booted.Container, name: str) -> list[int]:
-    """This machine's ids of the processes of kiosk.service called `name` (as the kernel keeps
-    it: 15 characters) inside the container."""
-    namespace = os.readlink(f"/proc/{box.init_pid}/ns/pid")
-    found = []
+def session_pids(box: booted.Container) -> dict[int, str]:
+    """This machine's ids of the processes of kiosk.service inside the container (the web
+    processes among them, in PID namespaces of their sandbox's own), with their names as the
+    kernel keeps them (15 characters)."""
+    parents, names = {}, {}
     for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        with contextlib.suppress(OSError):
-            if pathlib.Path(f"/proc/{entry}/comm").read_text().strip() != name or \
-                    os.readlink(f"/proc/{entry}/ns/pid") != namespace:
-                continue
-            if "/system.slice/kiosk.service" in pathlib.Path(f"/proc/{entry}/cgroup").read_text():
-                found.append(int(entry))
+        with contextlib.suppress(OSError, ValueError, IndexError):
+            if entry.isdigit() and "/system.slice/kiosk.service" in pathlib.Path(
+                    f"/proc/{entry}/cgroup").read_text():
+                stat = pathlib.Path(f"/proc/{entry}/stat").read_text()
+                names[int(entry)] = stat.split("(", 1)[1].rsplit(")", 1)[0]
+                parents[int(entry)] = int(stat.rsplit(")", 1)[1].split()[1])
+    found = {}
+    for pid, name in names.items():
+        p, depth = pid, 0
+        while p in parents and depth < 64:
+            p, depth = parents[p], depth + 1
+        with contextlib.suppress(OSError, ValueError, IndexError):
+            # The first ancestor outside the unit is the container's systemd.
+            if p == box.init_pid:
+                found[pid] = name
     return found
+
+
+def host_pids(box: booted.Container, name: str) -> list[int]:
+    return [pid for pid, n in session_pids(box).items() if n == name]
 
 
 def memory_bound(box: booted.Container, limit: int) -> pathlib.Path:
@@ -198,13 +209,9 @@ def memory_bound(box: booted.Container, limit: int) -> pathlib.Path:
     bound.mkdir(exist_ok=True)
     box.cgroups.append(bound)
     (bound / "memory.limit_in_bytes").write_text(str(limit))
-    namespace = os.readlink(f"/proc/{box.init_pid}/ns/pid")
-    for entry in os.listdir("/proc"):
+    for pid in session_pids(box):
         with contextlib.suppress(OSError):
-            if entry.isdigit() and os.readlink(f"/proc/{entry}/ns/pid") == namespace and \
-                    "/system.slice/kiosk.service" in pathlib.Path(
-                        f"/proc/{entry}/cgroup").read_text():
-                (bound / "cgroup.procs").write_text(entry)
+            (bound / "cgroup.procs").write_text(str(pid))
     return bound
 
 
