@@ -472,6 +472,14 @@ def main() -> int:
             servers = [cmd for _, _, cmd in kiosk_processes() if "/usr/lib/xorg/Xorg" in cmd]
             r.equal("one X server", len(servers), 1)
 
+        with r.section("the X server ends"):
+            restarts = int(prop("NRestarts"))
+            server = [pid for pid, _, cmd in kiosk_processes() if "/usr/lib/xorg/Xorg" in cmd]
+            run("kill", "-KILL", *map(str, server))
+            r.check("systemd starts the session again, the main menu back",
+                    harness.wait_until(lambda: int(prop("NRestarts")) > restarts, 60, 0.5) and
+                    main_menu_back("after-x-ended"), journal(since)[-800:])
+
         with r.section("journalctl -u kiosk"):
             text = journal(enabled)
             r.check("the kiosk's own lines", "kiosk: " in text, text[-800:])
