@@ -5,6 +5,7 @@
 #include "HandlerBoundary.h"
 #include "IdleReset.h"
 #include "InformationWindow.h"
+#include "KioskMetrics.h"
 #include "KioskSettings.h"
 #include "MainMenuWindow.h"
 #include "OperatorLog.h"
@@ -104,6 +105,7 @@ bool ResetForNextVisitor(Platform& platform) {
     // The main menu, never hidden, is in front again (below the rest-day notice if it is up).
     if (Form1)
         Form1->ResetForNextVisitor();
+    KioskMetrics::Instance().CountIdleReset();
     WriteOperatorLog(QStringLiteral("no touch for %1 s: back to the main menu, browsing data "
                                     "cleared")
                          .arg(platform.settings.IdleResetSeconds));

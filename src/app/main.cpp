@@ -3,8 +3,10 @@
 #include "KioskApplication.h"
 #include "KioskDialogs.h"
 #include "KioskSettings.h"
+#include "MetricsWriter.h"
 #include "OperatorLog.h"
 #include "PublishedCodes.h"
+#include "WebEngineVersion.h"
 #include "WebKitBrowserFactory.h"
 #include "WindowSet.h"
 #include "X11DesktopServices.h"
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
     WebKitBrowserFactory browsers(settings);
     Platform platform{desktop, browsers, settings};
     app.SetExceptionBox(&desktop);
+    // The metrics file for the IT desk's Prometheus (MetricsDir).
+    const MetricsWriter metrics(platform, QStringLiteral(KIOSK_VERSION), WebEngineVersion());
 
     // From here on a signal ends the kiosk as its exit button does, display mode put back.
     const ExitSignals exitSignals([&platform] { EndAsFromTheExitButton(platform); });

@@ -106,6 +106,7 @@ const QStringList& KnownSettingKeys() {
         QStringLiteral("ProxyUrl"),
         QStringLiteral("ContentEncoding"),
         QStringLiteral("IdleResetSeconds"),
+        QStringLiteral("MetricsDir"),
     };
     return keys;
 }
@@ -178,6 +179,7 @@ SettingsReport CheckKioskSettings(const QString& givenPath) {
     optional("ShellCommand", s.ShellCommand, QStringLiteral("xterm -e bash -l"));
     optional("WeatherHost", s.WeatherHost, QString());
     optional("ProxyUrl", s.ProxyUrl, QString());
+    optional("MetricsDir", s.MetricsDir, s.MetricsDir);
     const QString defaultEncoding = s.ContentEncoding;
     optional("ContentEncoding", s.ContentEncoding, defaultEncoding);
 
@@ -212,6 +214,11 @@ SettingsReport CheckKioskSettings(const QString& givenPath) {
                                QStringLiteral("must be a number of seconds from 0 (off) "
                                               "to 86400")});
     }
+
+    // The kiosk's working directory is ContentDir: a relative folder would be read from there.
+    if (!s.MetricsDir.isEmpty() && !QDir::isAbsolutePath(s.MetricsDir))
+        fail(SettingsError{QStringLiteral("MetricsDir"),
+                           QStringLiteral("\"%1\" is not an absolute path").arg(s.MetricsDir)});
 
     const QString flag = ReadText(ini, QStringLiteral("RestDayScheduler")).toLower();
     if (flag == QLatin1String("true") || flag == QLatin1String("1"))

@@ -2,6 +2,7 @@
 
 #include "ContentFiles.h"
 #include "DefaultCodeHashes.h"
+#include "MetricsFile.h"
 
 #include <QList>
 #include <QString>
@@ -59,6 +60,9 @@ struct KioskSettings {
     // After this many seconds without a touch the kiosk goes back to the main menu and forgets
     // the visit (pages, history, cookies, storage); 0 leaves it as it is.
     int IdleResetSeconds = 0;
+    // The folder of node exporter's textfile collector the kiosk writes its metrics file into;
+    // empty, or a folder that does not exist: no metrics written.
+    QString MetricsDir = QString::fromLatin1(DefaultMetricsDir);
 
     // A local page: ContentDir joined with its file name.
     QString LocalPage(const QString& fileName) const;

@@ -4,6 +4,7 @@
 #include "HandlerBoundary.h"
 #include "KeypadDecision.h"
 #include "KeypadThrottleFile.h"
+#include "KioskMetrics.h"
 #include "KioskSettings.h"
 
 #include <utility>
@@ -69,9 +70,10 @@ void TForm26::Button1Click() {
 
 void TForm26::Decided(KeypadAction action) {
     const std::string before = throttle_.ToText();
-    if (action == KeypadAction::Nothing)
+    if (action == KeypadAction::Nothing) {
         throttle_.RecordWrong(Now());
-    else
+        KioskMetrics::Instance().CountKeypadWrong();
+    } else
         throttle_.RecordRight();
     if (throttle_.ToText() != before)
         SaveKeypadThrottle(throttleFile_, throttle_);

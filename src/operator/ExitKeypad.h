@@ -46,6 +46,8 @@ public:
     void Button1Click();
     // Whether a confirmed entry is still being checked.
     bool Deciding() const { return verifier_.Busy(); }
+    // Whether the throttle ignores confirmations now (the IT desk's metrics).
+    bool ThrottleDelaying() const { return !throttle_.Accepts(Now()); }
     // The clock of the throttle; tests set their own.
     std::function<KeypadThrottle::Time()> Now = [] { return std::chrono::system_clock::now(); };
     // "返  回": hides the keypad; the entry stays until the next opening clears it.

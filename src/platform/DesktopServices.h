@@ -56,6 +56,10 @@ public:
     // How long since the last input anywhere on the display (a touch, a key), whichever window
     // took it, the engine's own included.
     virtual std::chrono::milliseconds SinceLastInput() = 0;
+    // Reads a small grid of points of the primary display back and counts their distinct
+    // colours: a screen showing anything has many, a blank or dark one has one. Nothing is kept.
+    // Nothing when the display cannot be read.
+    virtual std::optional<int> CountScreenColours() = 0;
 
     // The application object's default exception box: the message (full stop added) under the
     // application title, error icon, one OK button.

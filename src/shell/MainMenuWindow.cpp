@@ -9,6 +9,7 @@
 #include "HandlerBoundary.h"
 #include "InformationWindow.h"
 #include "KioskForm.h"
+#include "KioskMetrics.h"
 #include "KioskSettings.h"
 #include "ProcedureCatalogue.h"
 #include "RestDay.h"
@@ -45,6 +46,12 @@ TForm1::TForm1(Platform& platform)
     ConnectHandler(SpeedButton8, &SpeedButton::Click, this, &TForm1::SpeedButton8Click);
     ConnectHandler(SpeedButton9, &SpeedButton::Click, this, &TForm1::SpeedButton9Click);
     ConnectHandler(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    // What visitors open, by the button's caption, for the IT desk's figures.
+    for (SpeedButton* button :
+         {SpeedButton1, SpeedButton3, SpeedButton5, SpeedButton6, SpeedButton7, SpeedButton8})
+        connect(button, &SpeedButton::Click, this, [button] {
+            KioskMetrics::Instance().CountOpened(OpenedPage::MenuButton, button->text());
+        });
 
     // Constructor body: the content directory becomes the working directory, then the banner
     // beside the executable is requested.

@@ -1,6 +1,7 @@
 #include "KioskApplication.h"
 
 #include "DesktopServices.h"
+#include "KioskMetrics.h"
 #include "OperatorLog.h"
 
 #include <exception>
@@ -13,6 +14,9 @@ KioskApplication::KioskApplication(int& argc, char** argv) : QApplication(argc, 
 }
 
 bool KioskApplication::notify(QObject* receiver, QEvent* event) {
+    // A touch on a kiosk window, counted once: at its window, before it reaches a widget.
+    if (event->type() == QEvent::MouseButtonPress && receiver->isWindowType())
+        KioskMetrics::Instance().CountTouch();
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {

@@ -87,6 +87,8 @@ void SettingsTest::validDeploymentReadsAsWritten() {
     QVERIFY(s->ProxyUrl.isEmpty());
     QCOMPARE(s->ContentEncoding, QStringLiteral("GBK"));
     QCOMPARE(s->IdleResetSeconds, 0); // off unless asked for
+    // Metrics go where Debian's node exporter reads text files.
+    QCOMPARE(s->MetricsDir, QStringLiteral("/var/lib/prometheus/node-exporter"));
     // What the kiosk loads into the web window passes its own policy.
     const LinkPolicy policy(*s);
     for (const QString& address :
@@ -201,6 +203,9 @@ void SettingsTest::invariantBroken_data() {
     QTest::newRow("idle reset beyond a day") << "IdleResetSeconds"
                                              << "86401"
                                              << "IdleResetSeconds";
+    QTest::newRow("metrics folder relative") << "MetricsDir"
+                                             << "prometheus/node-exporter"
+                                             << "MetricsDir";
     QTest::newRow("shell command empty") << "ShellCommand"
                                          << ""
                                          << "ShellCommand";

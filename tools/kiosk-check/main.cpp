@@ -3,14 +3,17 @@
 // address against the web window's allow-list. One line per check.
 
 #include "BannerAddress.h"
+#include "CheckVerdicts.h"
 #include "DeploymentCheck.h"
 #include "KioskSettings.h"
 #include "KioskTexts.h"
 #include "LinkPolicy.h"
+#include "MetricsFile.h"
 #include "PublishedCodes.h"
 #include "SettingsFile.h"
 #include "SwfMovie.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -65,6 +68,7 @@ class Report {
 public:
     void Line(bool passed, const QString& text, bool stopsStart) {
         std::printf("%s %s\n", passed ? "ok  " : "FAIL", text.toUtf8().constData());
+        verdicts_.Add(passed);
         ++checks_;
         if (!passed) {
             ++failed_;
@@ -79,6 +83,29 @@ public:
              stopsStart);
     }
     void Note(const QString& text) { std::printf("     %s\n", text.toUtf8().constData()); }
+    // The lines that follow are of this check, in the verdicts for the IT desk.
+    void Check(const char* name) { verdicts_.Check(QLatin1String(name)); }
+    // The verdicts so far, as kiosk_check.prom in `folder`; the line that says what came of it.
+    QString WriteVerdicts(const QString& folder) const {
+        if (folder.isEmpty())
+            return QStringLiteral("metrics: off (MetricsDir is empty)");
+        const double now = double(QDateTime::currentSecsSinceEpoch());
+        switch (WriteMetricsFile(folder, QLatin1String(CheckVerdicts::FileName),
+                                 RenderMetricsText(verdicts_.Families(status_, now)))) {
+        case MetricsWrite::Written:
+            return QStringLiteral("metrics: %1 written in %2, beside the kiosk's kiosk.prom")
+                .arg(QLatin1String(CheckVerdicts::FileName), folder);
+        case MetricsWrite::NoFolder:
+            return QStringLiteral("metrics: no folder %1 (install prometheus-node-exporter to "
+                                  "watch this kiosk from Prometheus); none written")
+                .arg(folder);
+        case MetricsWrite::Failed:
+            return QStringLiteral("metrics: %1 cannot be written by this user: neither can the "
+                                  "kiosk's metrics (grant it: setfacl -m u:kiosk:rwx %1)")
+                .arg(folder);
+        }
+        return {};
+    }
     int Finish() const {
         std::printf("kiosk-check: %d checks, %d failed%s\n", checks_, failed_,
                     status_ == StartWouldFail ? "; the kiosk would not start" : "");
@@ -89,6 +116,7 @@ private:
     int checks_ = 0;
     int failed_ = 0;
     ExitStatus status_ = AllPassed;
+    CheckVerdicts verdicts_;
 };
 
 // As root, becomes `name` for good: what the kiosk's own user can read is what counts, and root
@@ -258,6 +286,7 @@ int main(int argc, char** argv) {
     report.Note(*asUser);
 
     // What the kiosk checks before its first window.
+    report.Check("settings");
     const SettingsReport loaded = CheckKioskSettings(settingsPath);
     const KioskSettings* settings = loaded.settings ? &*loaded.settings : nullptr;
     const QString realPath = SettingsFileItself(settingsPath);
@@ -269,6 +298,7 @@ int main(int argc, char** argv) {
     // Every mistake in the file at once, so that one edit can mend them all.
     for (const SettingsError& error : loaded.errors)
         report.Line(false, error.Text(), true);
+    report.Check("operator_codes");
     if (settings) {
         const QList<SettingsError> published = PublishedCodesInForce(*settings);
         for (const SettingsError& error : published)
@@ -279,6 +309,7 @@ int main(int argc, char** argv) {
                                        "published defaults"),
                         false);
     }
+    report.Check("content");
     bool contentUsable = false;
     if (settings) {
         const QList<DeploymentFinding> startup = CheckStartupFiles(*settings);
@@ -288,12 +319,14 @@ int main(int argc, char** argv) {
     }
 
     // What it needs once running.
+    report.Check("pages");
     if (contentUsable) {
         for (const DeploymentFinding& f : CheckLocalPages(*settings))
             report.Finding(f, false);
     }
     // The banner the main menu plays (the operator's beside the settings file, else the
     // package's beside the kiosk): one that would not play shows the visitor nothing.
+    report.Check("banner");
     const QString banner =
         BannerToPlay(QDir(kioskDir).filePath(QStringLiteral("kiosk")), settingsPath);
     const SwfMovie movie = InspectSwfFile(banner);
@@ -312,8 +345,11 @@ int main(int argc, char** argv) {
     if (movie.playable && playerProblem)
         bannerLine += QStringLiteral("; its player %1: %2").arg(player, *playerProblem);
     report.Line(movie.playable && !playerProblem, bannerLine, false);
+    report.Check("font");
     CheckFont(report);
+    report.Check("sandbox");
     CheckEngineSandbox(report);
+    report.Check("portal_addresses");
     if (settings) {
         const LinkPolicy policy(*settings);
         for (auto [key, address] : std::initializer_list<std::pair<const char*, QString>>{
@@ -334,5 +370,8 @@ int main(int argc, char** argv) {
         report.Note(QStringLiteral("content, pages and portal addresses are checked once the "
                                    "settings load"));
     }
+    // The verdicts for the IT desk, where the kiosk writes its own metrics.
+    report.Note(report.WriteVerdicts(settings ? settings->MetricsDir
+                                              : QString::fromLatin1(DefaultMetricsDir)));
     return report.Finish();
 }

@@ -40,6 +40,7 @@ public:
     void SetWorkingDirectory(const QString& path) override;
     QString ModuleFileName() override;
     std::chrono::milliseconds SinceLastInput() override { return sinceLastInput; }
+    std::optional<int> CountScreenColours() override { return screenColours; }
     void ShowExceptionBox(const QString& message) override;
     void Terminate() override;
 
@@ -53,6 +54,7 @@ public:
     QPoint pointer{500, 400};
     QString moduleFileName = QStringLiteral("/opt/kiosk/kiosk");
     std::chrono::milliseconds sinceLastInput{0};
+    std::optional<int> screenColours = 40; // a painted screen; 1: blank
     // Names the window in front when a click is injected ("" when unknown); set by fixtures.
     std::function<QString()> frontWindow;
     // Runs inside ShowNotice, while the notice would be on screen (a nested loop in real life).

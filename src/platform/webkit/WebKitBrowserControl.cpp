@@ -10,6 +10,7 @@
 #include "RefusedSignals.h"
 #include "ScriptDialogs.h"
 #include "SwfMovie.h"
+#include "UnreachableReasonOf.h"
 #include "UnreachableSite.h"
 #include "WebProcessRecovery.h"
 
@@ -29,6 +30,15 @@ namespace {
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8 ? utf8 : "");
+}
+
+// A page of a web site that loaded, for the IT desk's figures: by its host alone (never the
+// path or query, which can hold what a visitor typed). Local pages and the banner are counted
+// by the windows that open them.
+void CountSiteLoaded(const QUrl& url) {
+    if ((url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+        !url.host().isEmpty())
+        KioskMetrics::Instance().CountSiteLoaded(url.host());
 }
 
 QUrl ActionUrl(WebKitNavigationAction* action) {
@@ -148,6 +158,7 @@ struct WebKitBrowserControl::Signals {
             if (self->loadFailed_)
                 return;
             self->recovery_->Loaded();
+            CountSiteLoaded(QUrl(Text(webkit_web_view_get_uri(view))));
             if (self->OnDocumentComplete)
                 self->OnDocumentComplete();
             return;
@@ -175,6 +186,10 @@ struct WebKitBrowserControl::Signals {
         // certificate refused while the page moves to a new web process is reported as a
         // cancelled operation, with no reason worth a line.
         const bool noReason = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        if (!noReason)
+            KioskMetrics::Instance().CountUnreachable(
+                url.host(),
+                self->tlsRefused_ ? UnreachableReason::Certificate : UnreachableReasonOf(error));
         if (!self->tlsRefused_ && !noReason) {
             static UnreachableSiteLog log;
             if (const std::optional<QString> line =

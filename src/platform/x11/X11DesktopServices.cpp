@@ -14,12 +14,15 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QRect>
 #include <QScreen>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/sync.h>
@@ -416,4 +419,33 @@ void X11DesktopServices::Terminate() {
     endAsked_ = true;
     // Quits once the running handler has returned to the event loop.
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+std::optional<int> X11DesktopServices::CountScreenColours() {
+    // A few one-pixel rows of the root window (what the screen shows, every window in it) and
+    // a few points of each: about a hundred pixels a look, a few small requests.
+    constexpr int Rows = 12;
+    constexpr int PointsPerRow = 16;
+    Display* d = X11Display();
+    if (!d)
+        return std::nullopt;
+    const QSize root = RootSize(d);
+    // The primary output's rectangle, inside the root window: Xlib ends the process on a
+    // request that reaches outside it.
+    const QRect area = QRect(ScreenOrigin(), ScreenSize()).intersected(QRect(QPoint(), root));
+    if (area.width() < PointsPerRow || area.height() < Rows)
+        return std::nullopt;
+    QSet<unsigned long> colours;
+    for (int row = 0; row < Rows; ++row) {
+        const int y = area.top() + (2 * row + 1) * area.height() / (2 * Rows);
+        XImage* image = XGetImage(d, DefaultRootWindow(d), area.left(), y, unsigned(area.width()),
+                                  1, AllPlanes, ZPixmap);
+        if (!image)
+            return std::nullopt;
+        for (int point = 0; point < PointsPerRow; ++point)
+            colours.insert(
+                XGetPixel(image, (2 * point + 1) * area.width() / (2 * PointsPerRow), 0));
+        XDestroyImage(image);
+    }
+    return int(colours.size());
 }

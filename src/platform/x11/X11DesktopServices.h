@@ -29,6 +29,7 @@ public:
     void SetWorkingDirectory(const QString& path) override;
     QString ModuleFileName() override;
     std::chrono::milliseconds SinceLastInput() override;
+    std::optional<int> CountScreenColours() override;
     void ShowExceptionBox(const QString& message) override;
     void Terminate() override;
     // Whether the kiosk was asked to end. A quit that comes before the event loop runs (a signal
