@@ -238,7 +238,16 @@ void KioskMetrics::CountIdleReset() {
 void KioskMetrics::CountTouch() {
     // Touches come many a minute; the next timed write tells them.
     QMutexLocker lock(&mutex_);
+    if (injected_ > 0) {
+        --injected_;
+        return;
+    }
     ++counts_.touches;
+}
+
+void KioskMetrics::InjectingClick() {
+    QMutexLocker lock(&mutex_);
+    ++injected_;
 }
 
 void KioskMetrics::CountOpened(OpenedPage kind, const QString& destination) {
@@ -280,6 +289,7 @@ void KioskMetrics::Reset() {
     counts_ = KioskMetricsSnapshot();
     unreachableHosts_.clear();
     siteHosts_.clear();
+    injected_ = 0;
 }
 
 void KioskMetrics::Notable() {

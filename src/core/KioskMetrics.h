@@ -81,6 +81,9 @@ public:
     void CountRefusal(Refusal refusal);
     void CountIdleReset();
     void CountTouch();
+    // The kiosk itself is about to inject a left click (OpenPage's click on the page it shows):
+    // the next touch counted is that click, not a visitor's.
+    void InjectingClick();
     // A main-menu button by its caption, a catalogue entry by its name.
     void CountOpened(OpenedPage kind, const QString& destination);
     void CountKeypadWrong();
@@ -101,4 +104,5 @@ private:
     QSet<QString> unreachableHosts_;
     QSet<QString> siteHosts_;
     std::function<void()> notable_;
+    int injected_ = 0;
 };

@@ -4,6 +4,8 @@
 #include "KioskMetrics.h"
 #include "OperatorLog.h"
 
+#include <QMouseEvent>
+
 #include <exception>
 
 KioskApplication::KioskApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -15,7 +17,8 @@ KioskApplication::KioskApplication(int& argc, char** argv) : QApplication(argc, 
 
 bool KioskApplication::notify(QObject* receiver, QEvent* event) {
     // A touch on a kiosk window, counted once: at its window, before it reaches a widget.
-    if (event->type() == QEvent::MouseButtonPress && receiver->isWindowType())
+    if (event->type() == QEvent::MouseButtonPress && receiver->isWindowType() &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         KioskMetrics::Instance().CountTouch();
     try {
         return QApplication::notify(receiver, event);

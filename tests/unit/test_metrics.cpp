@@ -163,6 +163,8 @@ void TestMetrics::counts_data() {
                m.CountRefusal(Refusal::NewWindow);
                m.CountIdleReset();
                m.CountTouch();
+               m.InjectingClick(); // the kiosk's own click on the page it opens
+               m.CountTouch();
                m.CountTouch();
                m.CountKeypadWrong();
                m.SetWatchdogEnabled(true);

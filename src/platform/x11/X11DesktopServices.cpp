@@ -2,6 +2,7 @@
 
 #include "FitMaximizedWindows.h"
 #include "KioskDialogs.h"
+#include "KioskMetrics.h"
 #include "OperatorCommand.h"
 #include "OperatorLog.h"
 
@@ -325,6 +326,8 @@ void X11DesktopServices::SendKeyDown(VirtualKey key) {
 
 void X11DesktopServices::ClickAtPointer(PointerButton button) {
     const unsigned int xButton = button == PointerButton::Left ? 1 : 2;
+    if (button == PointerButton::Left)
+        KioskMetrics::Instance().InjectingClick();
     if (Display* d = X11Display()) {
         // Through the X server, so the click lands on whatever lies under the pointer when it
         // is processed, activating its window like a real touch.
