@@ -1,6 +1,7 @@
 // The browser control with the real engine: the four events as the windows rely on them, and
 // every way a page or the kiosk can ask for an address, with what the control lets through.
 #include "EngineFixture.h"
+#include "KioskMetrics.h"
 #include "OperatorLog.h"
 #include "StderrCapture.h"
 
@@ -441,8 +442,13 @@ void NavigationTest::anUnreachableSiteShowsTheKiosksOwnPage() {
     const QString down = QStringLiteral("http://127.0.0.1:%1/office/").arg(closed);
     StderrCapture err;
     b.completed = 0;
+    KioskMetrics::Instance().Reset();
     for (int visit = 0; visit < 3; ++visit) {
         b.control->Navigate(down);
+        // Unreachable for the IT desk until a page of that host loads again.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            KioskMetrics::Instance().Snapshot().unreachableNow.contains("127.0.0.1"),
+            LoadTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("网站暂时无法访问"), LoadTimeoutMs);
         QCOMPARE(b.Uri(), down);
         QVERIFY(b.Js(QStringLiteral("document.body.innerText")).contains(u"请稍后再试"));
@@ -458,6 +464,13 @@ void NavigationTest::anUnreachableSiteShowsTheKiosksOwnPage() {
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith(QStringLiteral("kiosk: unreachable site: 127.0.0.1: ")),
              qPrintable(lines.first()));
+    // Counted every time, by host and a reason of a fixed set; the page before, of the same
+    // host, loaded each time after.
+    const KioskMetricsSnapshot counted = KioskMetrics::Instance().Snapshot();
+    QCOMPARE(counted.unreachable, (QMap<QPair<QString, UnreachableReason>, quint64>{
+                                      {{"127.0.0.1", UnreachableReason::ConnectionRefused}, 3}}));
+    QVERIFY(counted.unreachableNow.isEmpty());
+    QCOMPARE(counted.pagesOpened.value({OpenedPage::Site, "127.0.0.1"}), 3u);
 
     // A local page that is not there is not a site: the engine's own text names the file.
     b.control->Navigate(PagePath(QStringLiteral("not-there.html")));
