@@ -51,6 +51,8 @@ void PrintUsage(std::FILE* to) {
         "  - that an installed CJK font covers every character of the kiosk's texts;\n"
         "  - that the web engine's sandbox (bubblewrap) can start;\n"
         "  - each portal address against the web window's allow-list.\n"
+        "It writes its verdict per check as kiosk_check.prom into MetricsDir, beside the kiosk's\n"
+        "metrics for Prometheus, and says in one line whether it could.\n"
         "\n"
         "SETTINGS is the settings file; without it, the one the kiosk reads: $KIOSK_SETTINGS,\n"
         "else kiosk.ini in the kiosk's directory (installed: /etc/kiosk/kiosk.ini).\n"
@@ -86,7 +88,7 @@ public:
     // The lines that follow are of this check, in the verdicts for the IT desk.
     void Check(const char* name) { verdicts_.Check(QLatin1String(name)); }
     // The verdicts so far, as kiosk_check.prom in `folder`; the line that says what came of it.
-    QString WriteVerdicts(const QString& folder) const {
+    QString WriteVerdicts(const QString& folder, const QString& user) const {
         if (folder.isEmpty())
             return QStringLiteral("metrics: off (MetricsDir is empty)");
         const double now = double(QDateTime::currentSecsSinceEpoch());
@@ -101,8 +103,8 @@ public:
                 .arg(folder);
         case MetricsWrite::Failed:
             return QStringLiteral("metrics: %1 cannot be written by this user: neither can the "
-                                  "kiosk's metrics (grant it: setfacl -m u:kiosk:rwx %1)")
-                .arg(folder);
+                                  "kiosk's metrics (grant it: setfacl -m u:%2:rwx %1)")
+                .arg(folder, user);
         }
         return {};
     }
@@ -371,7 +373,7 @@ int main(int argc, char** argv) {
                                    "settings load"));
     }
     // The verdicts for the IT desk, where the kiosk writes its own metrics.
-    report.Note(report.WriteVerdicts(settings ? settings->MetricsDir
-                                              : QString::fromLatin1(DefaultMetricsDir)));
+    report.Note(report.WriteVerdicts(
+        settings ? settings->MetricsDir : QString::fromLatin1(DefaultMetricsDir), user));
     return report.Finish();
 }
