@@ -74,8 +74,9 @@ def run(kiosk: str, source: pathlib.Path, metrics: bool, window: float, work: pa
                XDG_STATE_HOME=str(home / "state"), QT_QPA_PLATFORM="xcb", LANG="C.UTF-8")
     if os.geteuid() == 0:
         env["KIOSK_ALLOW_ROOT"] = "1"
-    proc = subprocess.Popen([kiosk], env=env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, start_new_session=True)
+    err = open(home / "stderr.txt", "wb")
+    proc = subprocess.Popen([kiosk], env=env, stdout=err, stderr=err, start_new_session=True)
+    err.close()
     try:
         time.sleep(SETTLE_S)
         own0, tree0 = cpu_ms(proc.pid), tree_cpu_ms(proc.pid)
@@ -87,14 +88,15 @@ def run(kiosk: str, source: pathlib.Path, metrics: bool, window: float, work: pa
         os.killpg(proc.pid, 15)
         proc.wait(30)
     if metrics and not written:
-        raise SystemExit("the kiosk wrote no metrics file")
+        raise SystemExit("the kiosk wrote no metrics file:\n" +
+                         (home / "stderr.txt").read_text(errors="replace")[-2000:])
     per_min = 60.0 / window
     return {"own_cpu_ms_min": (own1 - own0) * per_min, "tree_cpu_ms_min": (tree1 - tree0) * per_min,
             "own_pss_mib": pss}
 
 
 def main() -> int:
-    kiosk, source = sys.argv[1], pathlib.Path(sys.argv[2])
+    kiosk, source = sys.argv[1], pathlib.Path(sys.argv[2]).resolve()
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     window = float(sys.argv[4]) if len(sys.argv) > 4 else 60.0
     figures = (("own_cpu_ms_min", "kiosk process CPU (ms per minute)"),
