@@ -4,7 +4,8 @@ file (MetricsDir a folder: a look at the screen and a write every 15 s) and once
 empty), side by side. Each round starts both, the order reversed every other round; ratios
 with/without are taken within a round and given as median and range. Per start, over the same
 window after the start-up: the CPU (user+sys) of the kiosk's own process, where the metrics are
-made, and of its whole tree; the PSS of the kiosk's process at the window's end. Not a test.
+made, and of its whole tree; the PSS and the private memory of the kiosk's process at the
+window's end. Not a test.
 
     compare.py KIOSK_BINARY SOURCE_DIR [ROUNDS [WINDOW_S]]      (needs DISPLAY)
 """
@@ -55,9 +56,13 @@ def tree_cpu_ms(pid: int) -> float:
     return total
 
 
-def pss_mib(pid: int) -> float:
+def memory_mib(pid: int) -> tuple[float, float]:
+    """PSS, and the private pages (what the process alone holds, whatever else runs)."""
     text = pathlib.Path(f"/proc/{pid}/smaps_rollup").read_text()
-    return int(re.search(r"^Pss:\s+(\d+) kB", text, re.M).group(1)) / 1024.0
+
+    def field(name):
+        return int(re.search(rf"^{name}:\s+(\d+) kB", text, re.M).group(1)) / 1024.0
+    return field("Pss"), field("Private_Clean") + field("Private_Dirty")
 
 
 def run(kiosk: str, source: pathlib.Path, metrics: bool, window: float, work: pathlib.Path):
@@ -82,7 +87,7 @@ def run(kiosk: str, source: pathlib.Path, metrics: bool, window: float, work: pa
         own0, tree0 = cpu_ms(proc.pid), tree_cpu_ms(proc.pid)
         time.sleep(window)
         own1, tree1 = cpu_ms(proc.pid), tree_cpu_ms(proc.pid)
-        pss = pss_mib(proc.pid)
+        pss, private = memory_mib(proc.pid)
         written = (folder / "kiosk.prom").exists()
     finally:
         os.killpg(proc.pid, 15)
@@ -92,7 +97,7 @@ def run(kiosk: str, source: pathlib.Path, metrics: bool, window: float, work: pa
                          (home / "stderr.txt").read_text(errors="replace")[-2000:])
     per_min = 60.0 / window
     return {"own_cpu_ms_min": (own1 - own0) * per_min, "tree_cpu_ms_min": (tree1 - tree0) * per_min,
-            "own_pss_mib": pss}
+            "own_pss_mib": pss, "own_private_mib": private}
 
 
 def main() -> int:
@@ -101,7 +106,8 @@ def main() -> int:
     window = float(sys.argv[4]) if len(sys.argv) > 4 else 60.0
     figures = (("own_cpu_ms_min", "kiosk process CPU (ms per minute)"),
                ("tree_cpu_ms_min", "whole tree CPU (ms per minute)"),
-               ("own_pss_mib", "kiosk process PSS (MiB)"))
+               ("own_pss_mib", "kiosk process PSS (MiB)"),
+               ("own_private_mib", "kiosk process private memory (MiB)"))
     results = {True: [], False: []}
     with tempfile.TemporaryDirectory(prefix="kiosk-bench-metrics-") as work:
         for r in range(rounds):

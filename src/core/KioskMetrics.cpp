@@ -274,6 +274,14 @@ void KioskMetrics::SetWatchdogEnabled(bool enabled) {
     Notable();
 }
 
+void KioskMetrics::SetScreenShouldBeOn(bool on) {
+    {
+        QMutexLocker lock(&mutex_);
+        counts_.screenShouldBeOn = on;
+    }
+    Notable();
+}
+
 KioskMetricsSnapshot KioskMetrics::Snapshot() const {
     QMutexLocker lock(&mutex_);
     return counts_;

@@ -89,6 +89,8 @@ public:
     void CountKeypadWrong();
     // Set once the kiosk knows that systemd watches it (sd_watchdog_enabled).
     void SetWatchdogEnabled(bool enabled);
+    // Whether the screen is meant to be on now (a working calendar's hours); on until told.
+    void SetScreenShouldBeOn(bool on);
 
     // The counts; the sampled state (screen, windows, display) is the writer's to add.
     KioskMetricsSnapshot Snapshot() const;

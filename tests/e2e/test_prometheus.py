@@ -142,6 +142,13 @@ def main() -> int:
                     1.0)
             r.check("the collector read the file without error",
                     prom.value('node_textfile_scrape_error{job="kiosk"}') == 0.0)
+            text = (metrics_dir / "kiosk.prom").read_text()
+            (s.artifacts / "kiosk.prom").write_text(text)
+            lint = subprocess.run(["promtool", "check", "metrics"], input=text,
+                                  capture_output=True, text=True)
+            r.check("promtool check metrics has nothing to say about the kiosk's file",
+                    lint.returncode == 0 and not (lint.stdout + lint.stderr).strip(),
+                    lint.stdout + lint.stderr)
             # Until the kiosk's first look at its screen, it has never seen it painted.
             r.check("the kiosk has seen its screen painted", bool(harness.wait_until(
                 lambda: (prom.value("kiosk_screen_painted_timestamp_seconds") or 0) > 0,

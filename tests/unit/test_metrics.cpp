@@ -158,7 +158,7 @@ void TestMetrics::counts_data() {
                        "kiosk_site_unreachable_total{host=\"other\",reason=\"other\"} 3"}
         << QStringList{
                QStringLiteral("destination=\"h%1.lanchuan.cn\"").arg(KioskMetrics::MaxHosts)};
-    QTest::newRow("refusals, resets, touches, keypad, watchdog")
+    QTest::newRow("refusals, resets, touches, keypad, watchdog, screen meant off")
         << Steps([](KioskMetrics& m) {
                m.CountRefusal(Refusal::NewWindow);
                m.CountIdleReset();
@@ -168,13 +168,15 @@ void TestMetrics::counts_data() {
                m.CountTouch();
                m.CountKeypadWrong();
                m.SetWatchdogEnabled(true);
+               m.SetScreenShouldBeOn(false);
            })
         << QStringList{"kiosk_refused_total{request=\"navigation\"} 0",
                        "kiosk_refused_total{request=\"new_window\"} 1",
                        "kiosk_idle_resets_total 1",
                        "kiosk_touches_total 2",
                        "kiosk_keypad_wrong_confirmations_total 1",
-                       "kiosk_watchdog_enabled 1"}
+                       "kiosk_watchdog_enabled 1",
+                       "kiosk_screen_should_be_on 0"}
         << QStringList{};
     // The operator log's one funnel of refusals counts them too.
     QTest::newRow("a logged refusal is counted") << Steps([](KioskMetrics&) {

@@ -426,7 +426,7 @@ void X11DesktopServices::Terminate() {
 
 std::optional<int> X11DesktopServices::CountScreenColours() {
     // A few one-pixel rows of the root window (what the screen shows, every window in it) and
-    // a few points of each: about a hundred pixels a look, a few small requests.
+    // a few points of each: about 200 points a look, in a dozen small requests.
     constexpr int Rows = 12;
     constexpr int PointsPerRow = 16;
     Display* d = X11Display();
