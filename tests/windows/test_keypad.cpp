@@ -12,6 +12,7 @@
 #include "MainMenuWindow.h"
 #include "OperatorNotice.h"
 #include "PasscodeHash.h"
+#include "StderrCapture.h"
 #include "WebWindow.h"
 
 #include <QApplication>
@@ -94,6 +95,8 @@ private slots:
     void confirmationWhileAWrongEntryIsCheckedIsCheckedAfterIt();
     void wrongConfirmationsInARowAreThrottled();
     void theDelayOutlivesARestart();
+    void aRightCodeKeepsTheWrongOnesBeforeIt();
+    void aClockSetBackLeavesTheDelayAsSet();
     void aStateFileNotOursMeansNoDelay_data();
     void aStateFileNotOursMeansNoDelay();
     void keypadIsNotModalWebWindowStillTakesTouches();
@@ -210,24 +213,34 @@ void KeypadTest::returnHidesAndKeepsEntryReopeningClearsIt() {
 void KeypadTest::confirm_data() {
     QTest::addColumn<QString>("digits");
     QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QString>("line"); // the operator log's, or none
     const QStringList nothing;
-    QTest::newRow("nothing entered") << QString() << nothing;
-    QTest::newRow("wrong code") << QStringLiteral("12345") << nothing;
+    const QString exitCode = QStringLiteral("kiosk: ended by the exit code");
+    const QString serviceExit = QStringLiteral("kiosk: ended by the service exit code");
+    QTest::newRow("nothing entered") << QString() << nothing << QString();
+    QTest::newRow("wrong code") << QStringLiteral("12345") << nothing << QString();
     QTest::newRow("shutdown") << TestShutdownCode
-                              << QStringList{QStringLiteral("RunCommand systemctl poweroff")};
-    QTest::newRow("shutdown code and one digit more") << TestShutdownCode + u'1' << nothing;
-    QTest::newRow("shutdown code less its last digit") << TestShutdownCode.chopped(1) << nothing;
-    QTest::newRow("service exit") << TestServiceExitCode << ExitLog;
-    QTest::newRow("two-digit exit code") << TestExitCode << ExitLog;
-    QTest::newRow("exit code and one digit more") << TestExitCode + u'2' << nothing;
-    QTest::newRow("first digit of the exit code") << TestExitCode.left(1) << nothing;
+                              << QStringList{QStringLiteral("RunCommand systemctl poweroff")}
+                              << QStringLiteral("kiosk: the shutdown code was entered: running "
+                                                "ShutdownCommand");
+    QTest::newRow("shutdown code and one digit more")
+        << TestShutdownCode + u'1' << nothing << QString();
+    QTest::newRow("shutdown code less its last digit")
+        << TestShutdownCode.chopped(1) << nothing << QString();
+    QTest::newRow("service exit") << TestServiceExitCode << ExitLog << serviceExit;
+    QTest::newRow("two-digit exit code") << TestExitCode << ExitLog << exitCode;
+    QTest::newRow("exit code and one digit more") << TestExitCode + u'2' << nothing << QString();
+    QTest::newRow("first digit of the exit code") << TestExitCode.left(1) << nothing << QString();
     QTest::newRow("shell") << TestShellCode
-                           << QStringList{QStringLiteral("RunCommand x-session-manager")};
+                           << QStringList{QStringLiteral("RunCommand x-session-manager")}
+                           << QStringLiteral(
+                                  "kiosk: the shell code was entered: running ShellCommand");
 }
 
 void KeypadTest::confirm() {
     QFETCH(QString, digits);
     QFETCH(QStringList, log);
+    QFETCH(QString, line);
     KioskFixture k;
     StartWithTestCodes(k);
     OpenKeypadOverWebWindow();
@@ -235,6 +248,7 @@ void KeypadTest::confirm() {
     QStringList messages;
     capturedMessages = &messages;
     const QtMessageHandler previous = qInstallMessageHandler(CaptureMessage);
+    StderrCapture err;
     Enter(digits);
     Confirm();
     qInstallMessageHandler(previous);
@@ -245,10 +259,13 @@ void KeypadTest::confirm() {
     QCOMPARE(k.FrontName(), QStringLiteral("Form26"));
     QCOMPARE(Form26->EnteredCode, digits);
     QCOMPARE(Form26->Label1->text(), QString(digits.size(), Dot.front()));
-    // What was typed may be a code: it is written nowhere.
-    if (!digits.isEmpty())
+    // The operator log says which code it was, and what was typed is written nowhere.
+    QCOMPARE(err.Lines(), line.isEmpty() ? QStringList() : QStringList{line});
+    if (!digits.isEmpty()) {
         for (const QString& message : messages)
             QVERIFY2(!message.contains(digits), qPrintable(message));
+        QVERIFY(!QString::fromUtf8(err.Text()).contains(digits));
+    }
 }
 
 void KeypadTest::confirmingAgainStartsCommandAgain_data() {
@@ -394,7 +411,7 @@ void KeypadTest::wrongConfirmationsInARowAreThrottled() {
 void KeypadTest::theDelayOutlivesARestart() {
     KioskFixture k;
     StartWithTestCodes(k);
-    const KeypadThrottle::Time start = std::chrono::system_clock::now();
+    const KeypadThrottle::Time start = std::chrono::steady_clock::now();
     OpenKeypadOverWebWindow();
     Enter(QStringLiteral("12"));
     for (int i = 0; i < 5; ++i)
@@ -422,6 +439,55 @@ void KeypadTest::theDelayOutlivesARestart() {
     tryShellCode();
     QTRY_COMPARE_WITH_TIMEOUT(k.Log(), QStringList{QStringLiteral("RunCommand x-session-manager")},
                               10000);
+}
+
+// Four wrong codes, the exit code, and after the restart four fresh tries: the right code
+// ended the kiosk but forgave nothing, so the first of those tries is the fifth.
+void KeypadTest::aRightCodeKeepsTheWrongOnesBeforeIt() {
+    KioskFixture k;
+    StartWithTestCodes(k);
+    OpenKeypadOverWebWindow();
+    Enter(QStringLiteral("12"));
+    for (int i = 0; i < 4; ++i)
+        Confirm();
+    OpenKeypadOverWebWindow();
+    Enter(TestExitCode);
+    Confirm();
+    QCOMPARE(k.Log(), ExitLog);
+
+    k.Stop();
+    StartWithTestCodes(k);
+    OpenKeypadOverWebWindow();
+    Enter(QStringLiteral("12"));
+    Confirm(); // the fifth wrong one
+    OpenKeypadOverWebWindow();
+    Enter(TestShellCode);
+    PressConfirm();
+    QVERIFY(!Form26->Deciding()); // not even checked
+    QVERIFY(k.Log().isEmpty());
+}
+
+// The running delay is on the monotonic clock: a wall clock put back by 8 hours after five
+// wrong codes leaves it at its 30 s.
+void KeypadTest::aClockSetBackLeavesTheDelayAsSet() {
+    KioskFixture k;
+    StartWithTestCodes(k);
+    KeypadThrottle::Time now{std::chrono::hours(1)};
+    KeypadThrottle::WallTime wall = std::chrono::system_clock::now();
+    Form26->Now = [&now] { return now; };
+    Form26->WallNow = [&wall] { return wall; };
+    OpenKeypadOverWebWindow();
+    Enter(QStringLiteral("12"));
+    for (int i = 0; i < 5; ++i)
+        Confirm();
+    QVERIFY(k.Log().isEmpty());
+
+    wall -= std::chrono::hours(8);
+    now += std::chrono::seconds(30);
+    OpenKeypadOverWebWindow();
+    Enter(TestShellCode);
+    Confirm();
+    QCOMPARE(k.Log(), QStringList{QStringLiteral("RunCommand x-session-manager")});
 }
 
 void KeypadTest::aStateFileNotOursMeansNoDelay_data() {
