@@ -142,7 +142,7 @@ private slots:
         QTest::newRow("clock put back: wrong ones count from now")
             << QByteArray("until 0\nwrong at 50000\nwrong at 50001\nwrong at 50002\n"
                           "wrong at 50003\n")
-            << 10.0 << "10w 11i 39.9i 40w";
+            << 10.0 << "10w 11i 39.9i 40w 86410w 86411w 86412w 86413w 86414i";
         QTest::newRow("clock put back: the delay ends at the longest")
             << QByteArray("until 100000\nwrong at 99000\n") << 0.0 << "899i 900w 901w";
         QTest::newRow("clock put back: held before the longest")
