@@ -75,8 +75,9 @@ std::optional<FileState> ReadState(std::string_view text) {
 }
 
 // The version before: "wrong <count in a row>\nuntil <seconds since the epoch, or 0>\n". It kept
-// no times: a delay started at the last wrong one, and a count without one has no time at all,
-// so it counts from now (the kiosk would otherwise come back from an upgrade with fresh tries).
+// no times. Its delay started at the last wrong one, so the count is taken as made then; a count
+// without a delay has no time at all and counts from now (the kiosk would otherwise come back
+// from the upgrade with fresh tries).
 std::optional<FileState> ReadStateOfTheVersionBefore(std::string_view text) {
     long long wrong = 0;
     FileState state;

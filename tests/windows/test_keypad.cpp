@@ -93,7 +93,7 @@ private slots:
     void exitWhileDisplayModeUnreadableStillTerminates();
     void entryIsCheckedOffTheUiThread();
     void confirmationWhileAWrongEntryIsCheckedIsCheckedAfterIt();
-    void wrongConfirmationsInARowAreThrottled();
+    void fiveWrongConfirmationsAreThrottled();
     void theDelayOutlivesARestart();
     void aRightCodeKeepsTheWrongOnesBeforeIt();
     void aClockSetBackLeavesTheDelayAsSet();
@@ -372,9 +372,9 @@ void KeypadTest::confirmationWhileAWrongEntryIsCheckedIsCheckedAfterIt() {
     QVERIFY(!Form26->Deciding());
 }
 
-// After five wrong confirmations in a row, confirmations are ignored for 30 s, the right code
+// After five wrong confirmations, confirmations are ignored for 30 s, the right code
 // too, and the keypad looks exactly as after a wrong one.
-void KeypadTest::wrongConfirmationsInARowAreThrottled() {
+void KeypadTest::fiveWrongConfirmationsAreThrottled() {
     KioskFixture k;
     StartWithTestCodes(k);
     KeypadThrottle::Time now{std::chrono::hours(1)};
