@@ -12,8 +12,8 @@
 // Wrong confirmations count for 24 hours after they were made. Once 5 of them count, each wrong
 // one is followed by a delay in which confirmations are ignored: 30 s after the fifth, doubling
 // with each further one up to 15 min. Only time forgives: a right code changes nothing (the exit
-// code ends the kiosk, and the kiosk comes back at once), so four wrong tries, the exit code and
-// four fresh tries are still nine. At most 105 codes can be tried in any 24 hours. An ignored
+// code ends the kiosk, and the kiosk comes back at once), so after four wrong tries and the exit
+// code the next wrong try is the fifth. At most 104 codes can be tried in any 24 hours. An ignored
 // confirmation looks exactly like a wrong one, so the keypad tells a guesser nothing.
 //
 // Time is passed in. The running throttle follows a monotonic clock, so that a clock set back

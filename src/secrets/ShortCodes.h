@@ -5,7 +5,7 @@
 #include <QList>
 
 // Codes shorter than this are found by a guesser at the keypad within two days, its delay
-// notwithstanding (wrong codes of 1 to 3 digits: 155 tries; about 105 a day get through).
+// notwithstanding (wrong codes of 1 to 3 digits: 155 tries; at most 104 a day get through).
 inline constexpr int ShortestAdvisedCodeLength = 4;
 
 // How many codes of the keypad's digits 1 to 5 are shorter than that: 5 + 25 + 125.
