@@ -261,11 +261,12 @@ void KeypadTest::confirm() {
     QCOMPARE(Form26->Label1->text(), QString(digits.size(), Dot.front()));
     // The operator log says which code it was, and what was typed is written nowhere.
     QCOMPARE(err.Lines(), line.isEmpty() ? QStringList() : QStringList{line});
-    if (!digits.isEmpty()) {
+    if (!digits.isEmpty())
         for (const QString& message : messages)
             QVERIFY2(!message.contains(digits), qPrintable(message));
+    // Anywhere on stderr; a digit or two could be part of anything.
+    if (digits.size() >= 4)
         QVERIFY(!QString::fromUtf8(err.Text()).contains(digits));
-    }
 }
 
 void KeypadTest::confirmingAgainStartsCommandAgain_data() {
