@@ -97,6 +97,7 @@ private slots:
     void theDelayOutlivesARestart();
     void aRightCodeKeepsTheWrongOnesBeforeIt();
     void aClockSetBackLeavesTheDelayAsSet();
+    void theFileOfTheVersionBeforeIsReadOn();
     void aStateFileNotOursMeansNoDelay_data();
     void aStateFileNotOursMeansNoDelay();
     void keypadIsNotModalWebWindowStillTakesTouches();
@@ -489,6 +490,38 @@ void KeypadTest::aClockSetBackLeavesTheDelayAsSet() {
     Enter(TestShellCode);
     Confirm();
     QCOMPARE(k.Log(), QStringList{QStringLiteral("RunCommand x-session-manager")});
+}
+
+// An upgrade keeps the count: the previous version's file of four wrong codes in a row, then one
+// more wrong code is the fifth; the file is then written in the new form.
+void KeypadTest::theFileOfTheVersionBeforeIsReadOn() {
+    KioskFixture k;
+    const QString file = k.state.path() + QStringLiteral("/kiosk/keypad");
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(out.write("wrong 4\nuntil 0\n") > 0);
+    }
+    StartWithTestCodes(k);
+    OpenKeypadOverWebWindow();
+    Enter(QStringLiteral("12"));
+    Confirm();
+    OpenKeypadOverWebWindow();
+    Enter(TestShellCode);
+    PressConfirm();
+    QVERIFY(!Form26->Deciding()); // not even checked
+    QVERIFY(k.Log().isEmpty());
+
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = in.readAll().split('\n');
+    QCOMPARE(lines.size(), 7); // until, five wrong ones, and the empty rest after the last
+    QVERIFY(lines.front().startsWith("until "));
+    for (qsizetype i = 1; i <= 5; ++i)
+        QVERIFY2(lines[i].startsWith("wrong at "), lines[i].constData());
+    // The four of the version before count from the start: one time for all four.
+    QCOMPARE(lines.mid(1, 4), QList<QByteArray>(4, lines[1]));
 }
 
 void KeypadTest::aStateFileNotOursMeansNoDelay_data() {
