@@ -55,6 +55,8 @@ ROWS = [
     # The kiosk starts, and warns in its log; kiosk-check fails.
     Row("published default code left in force",
         "kiosk.ini: ShellCode: is still the published default code", NOT_RUN, 1),
+    Row("two-digit shell code",
+        "kiosk.ini: ShellCode: is a code of fewer than 4 digits", NOT_RUN, 1),
     Row("content directory missing",
         "kiosk.ini: ContentDir: content directory {d}/missing: does not exist", 2, 2),
     Row("content directory unreadable",
@@ -82,19 +84,23 @@ ROWS = [
 ]
 
 
+def hashed(passcode_tool: str, code: str) -> str:
+    done = subprocess.run([passcode_tool], input=code + "\n", capture_output=True, text=True,
+                          check=True, timeout=60)
+    return done.stdout.strip()
+
+
 def own_codes(passcode_tool: str) -> bytes:
     """The three codes that have published defaults, set to codes of this deployment's own, as
     an operator does with kiosk-passcode."""
     lines = []
     for key, code in (("ShutdownCode", "3124"), ("ServiceExitCode", "4213"), ("ShellCode", "5231")):
-        done = subprocess.run([passcode_tool], input=code + "\n", capture_output=True, text=True,
-                              check=True, timeout=60)
-        lines.append(f'{key}="{done.stdout.strip()}"\n')
+        lines.append(f'{key}="{hashed(passcode_tool, code)}"\n')
     return "".join(lines).encode()
 
 
 def prepare(row: Row, source: pathlib.Path, d: pathlib.Path, kiosk_dir: pathlib.Path,
-            root: bool, codes: bytes) -> tuple[pathlib.Path, pathlib.Path]:
+            root: bool, codes: bytes, short_shell_code: str) -> tuple[pathlib.Path, pathlib.Path]:
     """Makes the deployment of `row` in d; returns the settings path and the kiosk directory."""
     os.chmod(d, 0o755)
     content = d / "content"
@@ -126,6 +132,10 @@ def prepare(row: Row, source: pathlib.Path, d: pathlib.Path, kiosk_dir: pathlib.
     elif name == "published default code left in force":
         ini.write_bytes(b"".join(l for l in text.splitlines(keepends=True)
                                  if not l.startswith(b"ShellCode=")))
+    elif name == "two-digit shell code":
+        ini.write_bytes(b"".join(l for l in text.splitlines(keepends=True)
+                                 if not l.startswith(b"ShellCode="))
+                        + f'ShellCode="{short_shell_code}"\n'.encode())
     elif name == "code in the clear":
         ini.write_bytes(text + b"ExitCode=12\n")
     elif name == "content directory missing":
@@ -202,6 +212,7 @@ def main() -> int:
         r = s.results
         display = s.xvfb()
         codes = own_codes(ours.passcode_tool)
+        short_shell_code = hashed(ours.passcode_tool, "52")
         for row in ROWS:
             with r.section(row.name):
                 if row.name == "run as root" and not root:
@@ -210,7 +221,7 @@ def main() -> int:
                 with tempfile.TemporaryDirectory(prefix="kiosk-deployment-") as tmp:
                     d = pathlib.Path(tmp)
                     settings, kiosk_dir = prepare(row, cfg.source_dir, d, cfg.kiosk.parent, root,
-                                                  codes)
+                                                  codes, short_shell_code)
                     try:
                         last = len((d / "kiosk.ini").read_bytes().splitlines())
                     except OSError:

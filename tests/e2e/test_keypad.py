@@ -162,6 +162,18 @@ def main() -> int:
             ends_with_display_back(kiosk, "service exit code")
             display.screenshot("after-service-exit")
 
+        with r.section("operator log"):
+            err = kiosk.stderr_path.read_text(errors="replace")
+            lines = [line for line in err.splitlines() if line.startswith("kiosk: ")]
+            r.equal("one line for each right code, in order",
+                    [line for line in lines
+                     if " code was entered" in line or line.startswith("kiosk: ended by")],
+                    ["kiosk: the shutdown code was entered: running ShutdownCommand"] * 2 +
+                    ["kiosk: the shell code was entered: running ShellCommand",
+                     "kiosk: ended by the service exit code"])
+            r.equal("no code in the log, right or wrong",
+                    [code for code in (SHUTDOWN, SHELL, SERVICE_EXIT) if code in err], [])
+
         with r.section("deployment's two-digit exit code"):
             r.require("kiosk-passcode tool given", cfg.passcode is not None and
                       cfg.passcode.exists(), str(cfg.passcode))
@@ -185,6 +197,8 @@ def main() -> int:
             display.screenshot("exit-code-entered")
             display.touch(*CONFIRM)
             ends_with_display_back(other, "two-digit exit code")
+            r.check("the exit code's line in the log", "kiosk: ended by the exit code\n" in
+                    other.stderr_path.read_text(errors="replace"))
     return s.results.finish()
 
 

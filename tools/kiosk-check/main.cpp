@@ -9,9 +9,11 @@
 #include "LinkPolicy.h"
 #include "PublishedCodes.h"
 #include "SettingsFile.h"
+#include "ShortCodes.h"
 #include "SwfMovie.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -41,7 +43,8 @@ void PrintUsage(std::FILE* to) {
         "  - everything the kiosk checks at start: the settings file and every setting (every\n"
         "    mistake at once: unknown names, bad values), the content directory (ContentDir),\n"
         "    its blank page and glyph bitmaps;\n"
-        "  - that no operator code is still its published default;\n"
+        "  - that no operator code is still its published default, and that the shutdown and\n"
+        "    shell codes have 4 digits or more (every shorter code is tried: seconds);\n"
         "  - each local page the windows open (main menu and both catalogues);\n"
         "  - the banner (beside SETTINGS, else beside the kiosk) is a Flash movie that can\n"
         "    play (header, stage size, frame rate, frames), and its player is installed;\n"
@@ -56,8 +59,9 @@ void PrintUsage(std::FILE* to) {
         "                   (default: kiosk; as root when there is no such user)\n"
         "\n"
         "Exit status: 0 every check passed; 1 a check failed that does not stop the kiosk's\n"
-        "start (a published default code, a page, the banner, the font, the sandbox); 2 the\n"
-        "kiosk would refuse to start; 3 bad arguments or the user cannot be taken.\n",
+        "start (a published default code, a short code, a page, the banner, the font, the\n"
+        "sandbox); 2 the kiosk would refuse to start; 3 bad arguments or the user cannot be\n"
+        "taken.\n",
         to);
 }
 
@@ -278,6 +282,23 @@ int main(int argc, char** argv) {
                         QStringLiteral("ShutdownCode, ServiceExitCode and ShellCode are not the "
                                        "published defaults"),
                         false);
+        // Every shorter code against each hash, at the hash's own cost: seconds, told.
+        QElapsedTimer took;
+        took.start();
+        const QList<SettingsError> shortCodes = ShortCodesInForce(*settings);
+        const QString tried = QStringLiteral("%1 shorter codes tried against each in %2 s")
+                                  .arg(ShorterCodeCount)
+                                  .arg(double(took.elapsed()) / 1000, 0, 'f', 1);
+        for (const SettingsError& error : shortCodes)
+            report.Line(false, error.Text(), false);
+        if (shortCodes.isEmpty())
+            report.Line(true,
+                        QStringLiteral("ShutdownCode and ShellCode have %1 digits or more (%2)")
+                            .arg(ShortestAdvisedCodeLength)
+                            .arg(tried),
+                        false);
+        else
+            report.Note(tried);
     }
     bool contentUsable = false;
     if (settings) {
