@@ -1,6 +1,7 @@
 #include "KioskSettings.h"
 
 #include "CodeHashCost.h"
+#include "CommandLine.h"
 #include "LinkPolicy.h"
 #include "LoadedHost.h"
 #include "SettingsFile.h"
@@ -29,7 +30,10 @@ bool KioskSettings::HoldsLocalPage(const QString& fileAddress) const {
 QString SettingsError::Text() const {
     if (key.isEmpty()) // not about a setting: the user the kiosk runs as
         return message;
-    return QStringLiteral("kiosk.ini: %1: %2").arg(key, message);
+    // The file's name, not its path: the same line for the same mistake wherever the file lies,
+    // and where a message is about the file itself, the message gives its whole path.
+    const QString name = file.isEmpty() ? QStringLiteral("kiosk.ini") : QFileInfo(file).fileName();
+    return QStringLiteral("%1: %2: %3").arg(name, key, message);
 }
 
 QString SettingsFilePath(const QString& executableDir) {
@@ -117,13 +121,13 @@ SettingsResult LoadKioskSettings(const QString& path) {
     return *report.settings;
 }
 
-SettingsReport CheckKioskSettings(const QString& givenPath) {
+namespace {
+
+// Every problem of the file at `path`, the one the operator edits.
+SettingsReport CheckSettingsAt(const QString& path) {
     SettingsReport report;
     QList<SettingsError>& errors = report.errors;
     auto fail = [&](SettingsError error) { errors << std::move(error); };
-    // Messages name the file the operator edits, and a relative ContentDir is taken from its
-    // folder, also when the kiosk reads it through the link beside itself.
-    const QString path = SettingsFileItself(givenPath);
     if (auto error = CheckSettingsFile(path)) {
         fail(*error);
         return report;
@@ -309,8 +313,24 @@ SettingsReport CheckKioskSettings(const QString& givenPath) {
              {"ShutdownCommand", &s.ShutdownCommand}, {"ShellCommand", &s.ShellCommand}}) {
         if (field->trimmed().isEmpty())
             fail(SettingsError{QLatin1String(key), QStringLiteral("must not be empty")});
+        else if (const std::optional<QString> problem = ShellSyntaxProblem(*field))
+            fail(SettingsError{QLatin1String(key), *problem});
     }
     if (errors.isEmpty())
         report.settings = std::move(s);
+    return report;
+}
+
+} // namespace
+
+SettingsReport CheckKioskSettings(const QString& givenPath) {
+    // Messages name the file the operator edits, and a relative ContentDir is taken from its
+    // folder, also when the kiosk reads it through the link beside itself.
+    const QString path = SettingsFileItself(givenPath);
+    SettingsReport report = CheckSettingsAt(path);
+    for (SettingsError& error : report.errors)
+        error.file = path;
+    if (report.settings)
+        report.settings->SettingsFile = path;
     return report;
 }

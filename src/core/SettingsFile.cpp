@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -215,6 +216,9 @@ QList<SettingsError> CheckSettingsKeys(const QString& path, const QByteArray& by
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     const QStringList lines = text.split(QLatin1Char('\n'));
+    // The lines of each known setting, in the order the settings first appear.
+    QStringList given;
+    QHash<QString, QList<int>> linesOf;
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const QString trimmed = lines[index].trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) ||
@@ -230,6 +234,10 @@ QList<SettingsError> CheckSettingsKeys(const QString& path, const QByteArray& by
                                              .arg(path)
                                              .arg(index + 1)
                                              .arg(NearestKey(key, known))};
+        } else {
+            if (!linesOf.contains(key))
+                given << key;
+            linesOf[key] << int(index) + 1;
         }
         // A value continued over the next lines after a trailing backslash.
         QString rest = lines[index];
@@ -240,6 +248,20 @@ QList<SettingsError> CheckSettingsKeys(const QString& path, const QByteArray& by
             while (rest.endsWith(QLatin1Char('\r')))
                 rest.chop(1);
         }
+    }
+    // QSettings keeps the last of a setting given twice without a word: the deployer may well
+    // have edited the first one.
+    for (const QString& key : given) {
+        const QList<int>& at = linesOf[key];
+        if (at.size() < 2)
+            continue;
+        QStringList numbers;
+        for (const int line : at)
+            numbers << QString::number(line);
+        const QString last = numbers.takeLast();
+        errors << SettingsError{key, QStringLiteral("%1 lines %2 and %3: given more than once, "
+                                                    "and only the last would count: keep one")
+                                         .arg(path, numbers.join(QStringLiteral(", ")), last)};
     }
     return errors;
 }

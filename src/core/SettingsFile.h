@@ -23,7 +23,8 @@ std::optional<SettingsError> CheckSettingsText(const QString& path, const QByteA
 
 // The settings in the file whose names are not in `known`, each as an error naming the setting,
 // its line and the nearest known name: a misspelt name would otherwise leave its setting at the
-// default without a word.
+// default without a word. And each known setting given on more than one line, naming the lines:
+// QSettings would take the last one without a word.
 QList<SettingsError> CheckSettingsKeys(const QString& path, const QByteArray& bytes,
                                        const QStringList& known);
 
