@@ -91,11 +91,14 @@ std::optional<QString> ShellSyntaxProblem(const QString& commandLine) {
                 w == 0 ? QStringLiteral("would be part of the program's name \"%1\"").arg(word.text)
                        : QStringLiteral("would reach %1 as the argument \"%2\"")
                              .arg(words.first().text, word.text);
+            // In the settings file a double quote that reaches the command is written \".
             const QString mend =
                 piece == QLatin1String("'")
-                    ? QStringLiteral("single quotes do not quote here: use double quotes")
-                    : QStringLiteral("to have a shell read it, start one: sh -c \"...\"; to "
-                                     "pass it as it is, put it in double quotes");
+                    ? QStringLiteral("single quotes do not quote here: use double quotes, each "
+                                     "written \\\" in the settings file")
+                    : QStringLiteral("to have a shell read it, start one: sh -c \\\"...\\\"; "
+                                     "to pass it as it is, put it between double quotes; in the "
+                                     "settings file each is written \\\"");
             return QStringLiteral("\"%1\" is shell syntax, but the command is started without a "
                                   "shell: it %2 (%3)")
                 .arg(piece, where, mend);

@@ -14,6 +14,8 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <algorithm>
+
 QString KioskSettings::LocalPage(const QString& fileName) const {
     return QDir(ContentDir).filePath(fileName);
 }
@@ -132,11 +134,20 @@ SettingsReport CheckSettingsAt(const QString& path) {
         fail(*error);
         return report;
     }
+    // The command lines as written: what QSettings makes of a ';' or of quotes inside them is
+    // not the command the deployer wrote.
+    const QStringList commandKeys = {QStringLiteral("ShutdownCommand"),
+                                     QStringLiteral("ShellCommand")};
+    QList<SettingsError> misreadCommands;
     {
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            errors << CheckSettingsKeys(path, file.readAll(), KnownSettingKeys());
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            errors << CheckSettingsKeys(path, bytes, KnownSettingKeys());
+            misreadCommands = CheckCommandValues(path, bytes, commandKeys);
+        }
     }
+    errors << misreadCommands;
     // The checks across settings below make sense only once each value on its own is good.
     const qsizetype unknownKeys = errors.size();
     QSettings ini(path, QSettings::IniFormat);
@@ -311,9 +322,16 @@ SettingsReport CheckSettingsAt(const QString& path) {
     }
     for (auto [key, field] : std::initializer_list<std::pair<const char*, const QString*>>{
              {"ShutdownCommand", &s.ShutdownCommand}, {"ShellCommand", &s.ShellCommand}}) {
-        if (field->trimmed().isEmpty())
+        if (field->trimmed().isEmpty()) {
             fail(SettingsError{QLatin1String(key), QStringLiteral("must not be empty")});
-        else if (const std::optional<QString> problem = ShellSyntaxProblem(*field))
+            continue;
+        }
+        // A line already misread says so; the rest is judged as read, as the kiosk would split
+        // and start it.
+        const bool misread =
+            std::any_of(misreadCommands.cbegin(), misreadCommands.cend(),
+                        [key](const SettingsError& e) { return e.key == QLatin1String(key); });
+        if (const std::optional<QString> problem = ShellSyntaxProblem(*field); problem && !misread)
             fail(SettingsError{QLatin1String(key), *problem});
     }
     if (errors.isEmpty())

@@ -266,6 +266,90 @@ QList<SettingsError> CheckSettingsKeys(const QString& path, const QByteArray& by
     return errors;
 }
 
+namespace {
+
+// What QSettings would do to a value that differs from what was written, or nothing. It reads
+// a double quote as opening or closing a quoted part, a backslash as escaping the next
+// character, an unquoted ';' as the start of a comment, and an unquoted comma as the end of a
+// list item.
+std::optional<QString> ValueMisread(const QString& value) {
+    bool inQuote = false;
+    qsizetype itemStart = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == QLatin1Char('\\')) {
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            bool whole = true; // the quotes hold a whole item, as around a hash or a list item
+            if (!inQuote) {
+                whole = value.mid(itemStart, i - itemStart).trimmed().isEmpty();
+            } else {
+                qsizetype after = i + 1;
+                while (after < value.size() && value[after].isSpace())
+                    ++after;
+                whole = after == value.size() || value[after] == QLatin1Char(',') ||
+                        value[after] == QLatin1Char(';');
+            }
+            if (!whole)
+                return QStringLiteral("the INI reader takes away double quotes inside a value "
+                                      "(and the blanks after them), so the command would not get "
+                                      "them: write each as \\\", or put the whole value in double "
+                                      "quotes with each double quote inside written \\\"");
+            inQuote = !inQuote;
+            continue;
+        }
+        if (inQuote)
+            continue;
+        if (c == QLatin1Char(';'))
+            return QStringLiteral("the INI reader ends the value at its ';' (a comment starts "
+                                  "there), so the command would lose what follows: put the whole "
+                                  "value in double quotes, with each double quote inside written "
+                                  "\\\"");
+        if (c == QLatin1Char(','))
+            itemStart = i + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QList<SettingsError> CheckCommandValues(const QString& path, const QByteArray& bytes,
+                                        const QStringList& keys) {
+    QList<SettingsError> errors;
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const int number = int(index) + 1;
+        QString line = lines[index];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
+        if (trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('[')) ||
+            equals < 0)
+            continue;
+        // A value may go on over the next lines after a trailing backslash.
+        QString value = trimmed.mid(equals + 1);
+        while (EndsInContinuation(value) && index + 1 < lines.size()) {
+            value.chop(1);
+            value += lines[++index];
+            if (value.endsWith(QLatin1Char('\r')))
+                value.chop(1);
+        }
+        const QString key = trimmed.left(equals).trimmed();
+        if (!keys.contains(key))
+            continue;
+        if (const std::optional<QString> misread = ValueMisread(value))
+            errors << SettingsError{
+                key, QStringLiteral("%1 line %2: %3").arg(path).arg(number).arg(*misread)};
+    }
+    return errors;
+}
+
 QString SettingsFileItself(const QString& path) {
     const QFileInfo info(path);
     if (info.isSymLink()) {

@@ -28,6 +28,13 @@ std::optional<SettingsError> CheckSettingsText(const QString& path, const QByteA
 QList<SettingsError> CheckSettingsKeys(const QString& path, const QByteArray& bytes,
                                        const QStringList& known);
 
+// The values of `keys` (the command lines) as written, before QSettings reads them: a ';' outside
+// double quotes ends the value there (a comment starts), and double quotes inside the value are
+// taken away with the blanks after them. Either way the command would not be the one written.
+// Each as an error naming the setting and its line.
+QList<SettingsError> CheckCommandValues(const QString& path, const QByteArray& bytes,
+                                        const QStringList& keys);
+
 // The known name nearest to `key` (fewest letters to change, letter case aside).
 QString NearestKey(const QString& key, const QStringList& known);
 

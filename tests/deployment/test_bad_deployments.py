@@ -62,6 +62,10 @@ ROWS = [
     Row("shell syntax in the shutdown command",
         'kiosk.ini: ShutdownCommand: "||" is shell syntax, but the command is started without a '
         'shell: it would reach systemctl as the argument "||"', 2, 2),
+    # The INI reader would make "xterm -T Operator shell-e bash -l" of it.
+    Row("quotes in the shell command",
+        "kiosk.ini: ShellCommand: {d}/kiosk.ini line {first[ShellCommand]}: the INI reader takes "
+        "away double quotes inside a value", 2, 2),
     # The kiosk starts, and warns in its log; kiosk-check fails.
     Row("published default code left in force",
         "kiosk.ini: ShellCode: is still the published default code, which anyone can look up: "
@@ -175,6 +179,8 @@ def prepare(row: Row, source: pathlib.Path, d: pathlib.Path, kiosk_dir: pathlib.
         ini.write_bytes(text + b"IdleResetSeconds=60\n")
     elif name == "shell syntax in the shutdown command":
         ini.write_bytes(set_setting(text, "ShutdownCommand", "systemctl poweroff || poweroff -f"))
+    elif name == "quotes in the shell command":
+        ini.write_bytes(set_setting(text, "ShellCommand", 'xterm -T "Operator shell" -e bash -l'))
     elif name == "shell command's program not installed":
         ini.write_bytes(set_setting(text, "ShellCommand", "konsole -e bash -l"))
     elif name == "content directory unreadable":

@@ -61,6 +61,8 @@ private slots:
     void localPagesAreTheContentDirectoryOnly();
     void unknownNameNamesItsLineAndTheNearestKnownOne_data();
     void unknownNameNamesItsLineAndTheNearestKnownOne();
+    void commandLineAsWritten_data();
+    void commandLineAsWritten();
     void settingGivenAgainNamesItsLines_data();
     void settingGivenAgainNamesItsLines();
     void messagesNameTheFileRead();
@@ -398,6 +400,69 @@ void SettingsTest::unknownNameNamesItsLineAndTheNearestKnownOne() {
                                  .arg(ValidIni().size() + 2)
                                  .arg(nearest);
     QCOMPARE(error->message, expected);
+}
+
+void SettingsTest::commandLineAsWritten_data() {
+    QTest::addColumn<QString>("written"); // ShutdownCommand's value in the file
+    QTest::addColumn<QString>("read");    // the command line the kiosk would start; "" refused
+    QTest::addColumn<QString>("problem"); // the start of the message; {line}: the line's number
+
+    QTest::newRow("the sample's") << "systemctl poweroff"
+                                  << "systemctl poweroff"
+                                  << "";
+    // The quotes of the command reach it written as \".
+    QTest::newRow("a shell started for it, its quotes written \\\"")
+        << R"(sh -c \"systemctl poweroff || poweroff -f\")"
+        << R"(sh -c "systemctl poweroff || poweroff -f")"
+        << "";
+    QTest::newRow("the whole value quoted, a ';' inside")
+        << R"("sh -c \"sync; systemctl poweroff\"")"
+        << R"(sh -c "sync; systemctl poweroff")"
+        << "";
+    // The INI reader would make "sh -c exit 3" of it.
+    QTest::newRow("quotes inside the value")
+        << R"(sh -c "exit 3")"
+        << ""
+        << "{path} line {line}: the INI reader takes away double quotes inside a value";
+    // The INI reader would make "systemctl poweroff" of it.
+    QTest::newRow("a ';' ends the value")
+        << "systemctl poweroff; reboot"
+        << ""
+        << "{path} line {line}: the INI reader ends the value at its ';'";
+    QTest::newRow("a ';' inside quotes written \\\"")
+        << R"(sh -c \"sync; systemctl poweroff\")"
+        << ""
+        << "{path} line {line}: the INI reader ends the value at its ';'";
+    QTest::newRow("shell syntax as read")
+        << "systemctl poweroff && echo gone"
+        << ""
+        << "\"&&\" is shell syntax, but the command is started without a shell";
+}
+
+void SettingsTest::commandLineAsWritten() {
+    QFETCH(QString, written);
+    QFETCH(QString, read);
+    QFETCH(QString, problem);
+    QMap<QString, QString> values = ValidIni();
+    values[QStringLiteral("ShutdownCommand")] = written;
+    QTemporaryDir dir;
+    const QString path = WriteIni(dir, values);
+    const SettingsReport report = CheckKioskSettings(path);
+    if (problem.isEmpty()) {
+        QVERIFY2(report.settings,
+                 report.errors.isEmpty() ? "" : qPrintable(report.errors[0].Text()));
+        QCOMPARE(report.settings->ShutdownCommand, read);
+        return;
+    }
+    // One message: what the INI reader does to the line, or else what the command would do.
+    QCOMPARE(report.errors.size(), 1);
+    QCOMPARE(report.errors[0].key, QStringLiteral("ShutdownCommand"));
+    const QString expected =
+        QString(problem)
+            .replace(QStringLiteral("{path}"), path)
+            .replace(QStringLiteral("{line}"),
+                     QString::number(values.keys().indexOf(QStringLiteral("ShutdownCommand")) + 1));
+    QVERIFY2(report.errors[0].message.startsWith(expected), qPrintable(report.errors[0].message));
 }
 
 void SettingsTest::settingGivenAgainNamesItsLines_data() {
