@@ -7,11 +7,10 @@
 class QProcess;
 
 // Starts an operator's command line (the shutdown or the shell command) without a shell, split
-// into program and arguments (SplitCommandLine), and returns at once. When the program cannot be
-// started, or ends with a failure status or by a signal, the operator log gets a line and `failed`
-// gets a notice naming the program, once, from the event loop (never from inside this call). A
-// refused `systemctl poweroff` exits with status 1 after its start succeeded: starting is not
-// enough.
+// into program and arguments, and returns at once. When the program cannot be started, or ends
+// with a failure status or by a signal, the operator log gets a line and `failed` gets a notice
+// naming the program, once, from the event loop (never from inside this call). A refused
+// `systemctl poweroff` exits with status 1 after its start succeeded: starting is not enough.
 //
 // The command's output goes to the kiosk's own stdout and stderr (the journal, under the
 // service). A command still running when the kiosk ends is left running.
