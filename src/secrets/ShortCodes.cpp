@@ -63,8 +63,9 @@ QList<SettingsError> ShortCodesInForce(const KioskSettings& settings) {
                 QLatin1String(code.key),
                 QStringLiteral("is a code of fewer than %1 digits, which a guesser at the keypad "
                                "finds within two days despite its delay: set a longer one "
-                               "(echo <digits 1-5> | kiosk-passcode)")
-                    .arg(ShortestAdvisedCodeLength)};
+                               "(run kiosk-passcode, type the digits 1-5 at its prompt)")
+                    .arg(ShortestAdvisedCodeLength),
+                settings.SettingsFile};
     }
     return inForce;
 }

@@ -83,14 +83,16 @@ def main() -> int:
             r.equal(f"{label}: display back at 1280x1024", display.screen_size(), (1280, 1024))
             r.equal(f"{label}: no window left", [str(w) for w in display.visible_windows()], [])
 
-        # Started without a shell: "$HOME" stays a file name, and every start of mktemp makes
-        # a new file, so the files count the starts. The shell command stays open as a terminal
-        # does (one that ends at once is reported as failed): each flock makes its file and
-        # holds it while the next one runs.
+        # Started without a shell: "$HOME" stays a file name (between double quotes, as the
+        # settings check asks of shell syntax meant for the program itself; the whole value
+        # quoted for the INI reader), and every start of mktemp makes a new file, so the files
+        # count the starts. The shell command stays open as a terminal does (one that ends at
+        # once is reported as failed): each flock makes its file and holds it while the next one
+        # runs.
         kiosk = s.kiosk(display, server=server, label="codes", ini={
             "ShutdownCommand": f"/usr/bin/mktemp {marks}/shutdown.XXXXXX",
-            "ShellCommand": f"/usr/bin/flock {marks}/shell-marker /usr/bin/flock {marks}/$HOME "
-                            "/usr/bin/sleep 600",
+            "ShellCommand": harness.ini_quote(f'/usr/bin/flock {marks}/shell-marker '
+                                              f'/usr/bin/flock "{marks}/$HOME" /usr/bin/sleep 600'),
         })
 
         with r.section("keypad opens from the web window"):

@@ -41,11 +41,13 @@ void PrintUsage(std::FILE* to) {
         "Checks a kiosk deployment without a display and prints one line per check, \"ok\" or\n"
         "\"FAIL\" and what was checked:\n"
         "  - everything the kiosk checks at start: the settings file and every setting (every\n"
-        "    mistake at once: unknown names, bad values), the content directory (ContentDir),\n"
-        "    its blank page and glyph bitmaps;\n"
+        "    mistake at once: unknown names, names given twice, bad values), the content\n"
+        "    directory (ContentDir), its blank page and glyph bitmaps;\n"
         "  - that no operator code is still its published default, and that the shutdown and\n"
         "    shell codes have 4 digits or more (every shorter code is tried: seconds);\n"
         "  - each local page the windows open (main menu and both catalogues);\n"
+        "  - that the programs of ShutdownCommand and ShellCommand are found on PATH and can\n"
+        "    be run;\n"
         "  - the banner (beside SETTINGS, else beside the kiosk) is a Flash movie that can\n"
         "    play (header, stage size, frame rate, frames), and its player is installed;\n"
         "  - that an installed CJK font covers every character of the kiosk's texts;\n"
@@ -59,9 +61,9 @@ void PrintUsage(std::FILE* to) {
         "                   (default: kiosk; as root when there is no such user)\n"
         "\n"
         "Exit status: 0 every check passed; 1 a check failed that does not stop the kiosk's\n"
-        "start (a published default code, a short code, a page, the banner, the font, the\n"
-        "sandbox); 2 the kiosk would refuse to start; 3 bad arguments or the user cannot be\n"
-        "taken.\n",
+        "start (a published default code, a short code, a page, a command's program, the\n"
+        "banner, the font, the sandbox); 2 the kiosk would refuse to start; 3 bad arguments\n"
+        "or the user cannot be taken.\n",
         to);
 }
 
@@ -75,12 +77,9 @@ public:
             status_ = std::max(status_, stopsStart ? StartWouldFail : LaterCheckFailed);
         }
     }
-    void Finding(const DeploymentFinding& f, bool stopsStart) {
+    void Finding(const DeploymentFinding& f, const KioskSettings& settings, bool stopsStart) {
         // A failure reads as the kiosk's own message would, naming the setting.
-        Line(f.Passed(),
-             f.Passed() ? f.what
-                        : SettingsError{f.key, f.what + QLatin1String(": ") + f.problem}.Text(),
-             stopsStart);
+        Line(f.Passed(), f.Passed() ? f.what : FindingError(f, settings).Text(), stopsStart);
     }
     void Note(const QString& text) { std::printf("     %s\n", text.toUtf8().constData()); }
     int Finish() const {
@@ -304,14 +303,22 @@ int main(int argc, char** argv) {
     if (settings) {
         const QList<DeploymentFinding> startup = CheckStartupFiles(*settings);
         for (const DeploymentFinding& f : startup)
-            report.Finding(f, true);
+            report.Finding(f, *settings, true);
         contentUsable = startup.first().Passed();
     }
 
     // What it needs once running.
     if (contentUsable) {
         for (const DeploymentFinding& f : CheckLocalPages(*settings))
-            report.Finding(f, false);
+            report.Finding(f, *settings, false);
+    }
+    // The programs the shutdown and shell codes start, found as the kiosk would find them:
+    // this program's PATH stands for the kiosk's, as for bubblewrap below (under sudo or a root
+    // login it holds the service's /usr/sbin:/usr/bin and more).
+    if (settings) {
+        for (const DeploymentFinding& f :
+             CheckOperatorPrograms(*settings, qEnvironmentVariable("PATH", "/bin:/usr/bin")))
+            report.Finding(f, *settings, false);
     }
     // The banner the main menu plays (the operator's beside the settings file, else the
     // package's beside the kiosk): one that would not play shows the visitor nothing.
