@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     if (const auto* error = std::get_if<SettingsError>(&loaded)) {
         WriteOperatorLog(error->Text());
         ShowWhyItStops(error->Text());
-        return 2;
+        // A stop closes the box.
+        return exitSignals.StopAsked() ? 0 : 2;
     }
     const KioskSettings& settings = std::get<KioskSettings>(loaded);
 

@@ -118,7 +118,7 @@ def main() -> int:
                 display.screenshot(f"{label}-still-running")
                 kiosk.print_stderr()
             r.require(f"{label}: the kiosk ends", status is not None,
-                      f"still running {within} s after SIGTERM")
+                      "" if status is not None else f"still running {within} s after SIGTERM")
             r.equal(f"{label}: exit status", status, 0)
             if line:
                 r.equal(f"{label}: the signal is in the operator log once",
@@ -142,6 +142,16 @@ def main() -> int:
                           f"status {kiosk.proc.poll()}")
                 kiosk.proc.send_signal(signal.SIGTERM)
                 ends_well(kiosk, moment)
+
+        with r.section("a stop while a settings error is on screen"):
+            kiosk = s.kiosk(display, label="settings-error",
+                            ini={"ContentDir": str(s.work / "no-such-directory")})
+            kiosk.start()
+            box = kiosk.wait(display.visible_windows, 60)
+            r.require("the kiosk shows why it cannot start", bool(box),
+                      f"status {kiosk.proc.poll()}")
+            kiosk.proc.send_signal(signal.SIGTERM)
+            ends_well(kiosk, "settings error")
 
         with r.section("a stop once the main menu is in front"):
             kiosk = s.kiosk(display, label="running")
