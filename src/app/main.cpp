@@ -18,9 +18,9 @@ namespace {
 void CatchExitSignalsFirst(int, char**, char**) {
     CatchExitSignals();
 }
-[[gnu::used,
-  gnu::section(".preinit_array")]] void (*catchExitSignalsFirst)(int, char**,
-                                                                 char**) = CatchExitSignalsFirst;
+using Initialiser = void (*)(int, char**, char**);
+[[gnu::used, gnu::section(".preinit_array")]] Initialiser catchExitSignalsFirst =
+    CatchExitSignalsFirst;
 
 // Why the kiosk stops, in a box on screen (the journal has it too).
 void ShowWhyItStops(const QString& text) {
