@@ -78,12 +78,12 @@ constexpr const char* WindowCloseWatch = R"JS(
 )JS";
 
 // The engine keeps a drop-down list open when the page removes or hides its element, or
-// changes its options, while the list is open, and says nothing (WebKitGTK 2.50 emits the menu's
-// close only when the page itself closes the popup): the list stayed on screen over the shifted
-// page, and its rows kept the engine's indexes, so a row touched then chose whatever option now
-// stood at its place. The element a press or a key may open a list for is watched until it is
-// chosen from or another one is pressed; what the page does to it in the same task (before the
-// list opens, which the list then shows) does not count. A change to the element's own
+// changes its options, while the list is open, and says nothing (WebKitGTK 2.50 emits no close
+// on the menu for any of these): the list stayed on screen over the shifted page, and its rows
+// kept the engine's indexes, so a row touched then chose whatever option now stood at its
+// place. The element a press or a key may open a list for is watched until it is chosen from or
+// another one is pressed; what the page does to it in the same task (before the list opens,
+// which the list then shows) does not count. A change to the element's own
 // attributes counts only where it changes the list (its style and classes do not, unless they
 // hide it). One report, then the watch ends.
 constexpr const char* SelectWatch = R"JS(
