@@ -216,9 +216,9 @@ WebKitBrowserControl::WebKitBrowserControl(ViewMaker newView, const KioskSetting
     siteLayout->setContentsMargins(0, 0, 0, 0);
     siteLayout->addWidget(this);
 
-    scripts_ = std::make_unique<PageScripts>(
-        PageScripts::Listener{[this](const QString& address) { return BeforeNavigate(address); },
-                              [this] { WindowCloseRequested(); }});
+    scripts_ = std::make_unique<PageScripts>(PageScripts::Listener{
+        [this](const QString& address) { return BeforeNavigate(address); },
+        [this] { WindowCloseRequested(); }, [this] { optionMenu_->Close(); }});
     dialogs_ = new ScriptDialogs(this);
     optionMenu_ = new OptionMenu(this);
     recovery_ = new WebProcessRecovery(this, [this] { return View(); });
