@@ -2,9 +2,10 @@
 
 #include "DesktopServices.h"
 #include "HandlerBoundary.h"
+#include "VisitorPresence.h"
 
 IdleReset::IdleReset(DesktopServices& desktop, std::chrono::seconds after,
-                     std::function<bool()> reset, QObject* parent)
+                     std::function<ResetOutcome()> reset, QObject* parent)
     : QObject(parent), desktop_(desktop), after_(after), reset_(std::move(reset)) {
     timer_.setInterval(CheckInterval);
     connect(&timer_, &QTimer::timeout, this, [this] { RunHandler(desktop_, [this] { Check(); }); });
@@ -20,6 +21,23 @@ void IdleReset::Check() {
     if (lastIdle_ && idle + ClockSlack < *lastIdle_ + sinceLook)
         visited_ = true;
     lastIdle_ = idle;
-    if (visited_ && idle >= after_ && reset_())
+    if (visited_ && !resetting_ && VisitorPresence(idle, after_) == Presence::Gone)
+        Reset();
+}
+
+void IdleReset::Reset() {
+    switch (reset_()) {
+    case ResetOutcome::Done:
         visited_ = false;
+        resetting_ = false;
+        return;
+    case ResetOutcome::BoxClosed:
+        // The box's loop ends once this handler has returned, and the handler that showed the
+        // box finishes on the page it was for; the rest of the reset comes right after, not at
+        // the next look (by then the page may have raised its next box).
+        resetting_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { RunHandler(desktop_, [this] { Reset(); }); }, Qt::QueuedConnection);
+        return;
+    }
 }

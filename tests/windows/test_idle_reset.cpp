@@ -12,7 +12,9 @@
 #include "WebWindow.h"
 #include "WindowSet.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QTimer>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -56,6 +58,7 @@ private slots:
     void oncePerStretchWithoutInput();
     void notBeforeAnyoneTouchedTheKiosk();
     void aBoxStillUpIsClosedFirst();
+    void aPageAskingAgainAndAgainCannotHoldTheReset();
     void theRestDayNoticeStays();
     void runsFromTheEventLoop();
     void offUnlessASettingAsks();
@@ -85,6 +88,7 @@ void IdleResetTest::afterTheIdleTimeTheVisitIsForgotten() {
     const QString blank = k.settings.BlankPage();
     QCOMPARE(k.Log(), (QStringList{
                           QStringLiteral("ClearBrowsingData"),
+                          QStringLiteral("ForgetVisitorInput"),
                           QStringLiteral("Navigate Form2 ") + blank,
                           QStringLiteral("Navigate Form3 ") + blank,
                           QStringLiteral("Navigate Form6 ") + blank,
@@ -153,9 +157,41 @@ void IdleResetTest::aBoxStillUpIsClosedFirst() {
     QVERIFY(!box.isVisible());
     QVERIFY(k.Log().isEmpty());
     QCOMPARE(Shown().last(), QStringLiteral("Form26"));
-    idle->Check();
-    QCOMPARE(Shown(), QStringList{QStringLiteral("Form1")});
+    // Then the reset goes on by itself, without waiting for the next look at the idle time.
+    QTRY_COMPARE_WITH_TIMEOUT(Shown(), QStringList{QStringLiteral("Form1")}, 5000);
     QCOMPARE(k.Log().value(0), QStringLiteral("ClearBrowsingData"));
+}
+
+// The visitor leaves with a page open that asks for a refused window every little while. The
+// reset closes the notice the page is waiting on and completes; the page's further requests,
+// with nobody there, raise no notice that would hold the next reset.
+void IdleResetTest::aPageAskingAgainAndAgainCannotHoldTheReset() {
+    KioskFixture k;
+    k.settings.IdleResetSeconds = 60;
+    QVERIFY(k.Start());
+    TouchSeen(k);
+    Form1->SpeedButton5Click();
+    FakeBrowserControl* page = k.Browser(QStringLiteral("Form2"));
+    FakeDesktopServices& desktop = k.fake->desktop;
+    int notices = 0;
+    desktop.whileNoticeShown = [&] {
+        ++notices;
+        // The visitor has gone; the notice waits in its own loop, as the real one does.
+        desktop.sinceLastInput = 60s;
+        QDialog box;
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    };
+    QTimer asking;
+    asking.setInterval(50);
+    QObject::connect(&asking, &QTimer::timeout, [page] { page->RaiseNewWindow2(); });
+    desktop.sinceLastInput = 5s;
+    asking.start();
+    QTRY_COMPARE_WITH_TIMEOUT(Shown(), QStringList{QStringLiteral("Form1")}, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(k.Log().contains(QStringLiteral("ClearBrowsingData")), 5000);
+    asking.stop();
+    QCOMPARE(notices, 1);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
 void IdleResetTest::theRestDayNoticeStays() {
