@@ -48,6 +48,6 @@ private:
     std::optional<std::chrono::milliseconds> lastIdle_;
     // Input seen since the last reset (or the start).
     bool visited_ = false;
-    // A reset has begun and waits for a box's loop to end.
+    // A reset is under way, or waits for a box's loop to end.
     bool resetting_ = false;
 };

@@ -13,7 +13,7 @@ RefusalNotice DecideRefusalNotice(std::chrono::milliseconds sinceInput,
     case Presence::There:
         break;
     }
-    if (sinceDismissal && sinceInput + DismissalSlack >= *sinceDismissal)
+    if (sinceDismissal && sinceInput >= *sinceDismissal)
         return RefusalNotice::Silent; // no touch since the dismissal
     return RefusalNotice::Shown;
 }

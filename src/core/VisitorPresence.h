@@ -14,11 +14,8 @@ Presence VisitorPresence(std::chrono::milliseconds sinceInput, std::chrono::seco
 // the visitor's next touch makes the page heard again.
 enum class RefusalNotice { Shown, Silent };
 // `sinceDismissal`: how long ago the last input before the window's last notice went (the touch
-// that dismissed it) came; nothing when it has had no notice.
+// that dismissed it, taken in as it went) came; nothing when it has had no notice. Any input
+// after it is a touch since.
 RefusalNotice DecideRefusalNotice(std::chrono::milliseconds sinceInput,
                                   std::optional<std::chrono::milliseconds> sinceDismissal,
                                   std::chrono::seconds idleLimit);
-
-// Input this soon after a notice's dismissal belongs to it (a key let go after the press that
-// closed the box); no finger reaches the next link that fast.
-inline constexpr std::chrono::milliseconds DismissalSlack{50};

@@ -28,6 +28,7 @@ ASKING_PAGE = f"""<!DOCTYPE html>
 <script>
 new Image().src = '/report?page=asking&n=' + Math.random();
 function ask() {{
+  new Image().src = '/report?page=ask&n=' + Math.random();
   window.open('http://www.example.com/popup.htm');
   setTimeout(ask, {ASK_EVERY_MS});
 }}
@@ -159,6 +160,41 @@ def main() -> int:
                     str([str(w) for w in strangers()]))
             r.equal("one reset", resets(), 2)
 
+        with r.section("the visitor answers the page's notice, then leaves"):
+            # The visitor's touch on the notice is the last input; the kiosk's own click at the
+            # corner after it is none, so the page's next request finds nobody who touched
+            # since, and the reset comes an idle period after the visitor's touch.
+            display.touch(*MENU_CITY_PORTAL)
+            r.require("the web window shows the asking page", kiosk.wait(
+                lambda: len(server.report_list(page="asking")) == 2 and front_is("Form2", 0),
+                15))
+            box = kiosk.wait(strangers, ASK_EVERY_MS / 1000 + 10)
+            r.require("the page's notice appears", box)
+            first = box[-1]
+            ok = harness.box_button_centre(display, first, display.screenshot("asking-notice"))
+            if ok:
+                display.touch(*ok)
+            else:
+                display.key("Return")
+            answered_at = time.monotonic()
+            r.require("the notice is dismissed", kiosk.wait(lambda: not strangers(), 5))
+            notices = set()
+
+            def reset_done():
+                notices.update(w.id for w in strangers())
+                return resets() == 3
+
+            done = kiosk.wait(reset_done, IDLE_SECONDS + 20)
+            after = time.monotonic() - answered_at
+            r.require("the reset comes", done, f"{after:.1f} s after the visitor's answer")
+            r.check(f"not before {IDLE_SECONDS} s after the visitor's answer",
+                    after >= IDLE_SECONDS - 0.5, f"{after:.1f} s")
+            asked = [rep for rep in server.report_list(page="ask")
+                     if float(rep["_time"]) > answered_at]
+            r.check("the page asked again before the reset", asked)
+            r.check("its request raised no notice", not notices, str(notices))
+            r.check("no box left up", not strangers(), str([str(w) for w in strangers()]))
+
         with r.section("a visitor copies an identity number and leaves Caps Lock on"):
             display.touch(*MENU_DISTRICT)
             r.require("the web window shows the form", kiosk.wait(
@@ -181,7 +217,7 @@ def main() -> int:
             left_at = time.monotonic()
 
         with r.section("the next visitor finds none of it"):
-            r.require("the reset comes", kiosk.wait(lambda: resets() == 3, IDLE_SECONDS + 20),
+            r.require("the reset comes", kiosk.wait(lambda: resets() == 4, IDLE_SECONDS + 20),
                       kiosk.stderr_text()[-400:])
             r.check(f"not before {IDLE_SECONDS} s without a touch",
                     time.monotonic() - left_at >= IDLE_SECONDS - 0.5)

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <utility>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -59,6 +61,7 @@ private slots:
     void notBeforeAnyoneTouchedTheKiosk();
     void aBoxStillUpIsClosedFirst();
     void aPageAskingAgainAndAgainCannotHoldTheReset();
+    void aLookDuringTheResetBeginsNoOther();
     void theRestDayNoticeStays();
     void runsFromTheEventLoop();
     void offUnlessASettingAsks();
@@ -151,13 +154,16 @@ void IdleResetTest::aBoxStillUpIsClosedFirst() {
     QDialog box;
     box.setWindowModality(Qt::ApplicationModal);
     box.show();
+    // The handler that showed the box goes on once it has gone: input of its own (a click at
+    // the corner) that a display may count as a touch.
+    QObject::connect(&box, &QDialog::finished, [&k] { k.fake->desktop.sinceLastInput = 0s; });
     k.fake->desktop.sinceLastInput = 60s;
     idle->Check();
     // The box goes; the handler that opened it finishes on the page it was for.
     QVERIFY(!box.isVisible());
     QVERIFY(k.Log().isEmpty());
     QCOMPARE(Shown().last(), QStringLiteral("Form26"));
-    // Then the reset goes on by itself, without waiting for the next look at the idle time.
+    // Then the reset goes on by itself, whatever the idle time says by now.
     QTRY_COMPARE_WITH_TIMEOUT(Shown(), QStringList{QStringLiteral("Form1")}, 5000);
     QCOMPARE(k.Log().value(0), QStringLiteral("ClearBrowsingData"));
 }
@@ -192,6 +198,29 @@ void IdleResetTest::aPageAskingAgainAndAgainCannotHoldTheReset() {
     asking.stop();
     QCOMPARE(notices, 1);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+// The engine's data are cleared while events are served: the next look at the idle time comes
+// in the middle of the reset, and must not begin it a second time.
+void IdleResetTest::aLookDuringTheResetBeginsNoOther() {
+    KioskFixture k;
+    k.settings.IdleResetSeconds = 60;
+    QVERIFY(k.Start());
+    IdleReset* idle = WindowSetIdleReset();
+    TouchSeen(k);
+    Visit(k);
+    bool looked = false;
+    k.fake->browsers.whileClearing = [&] {
+        if (std::exchange(looked, true))
+            return;
+        k.fake->desktop.sinceLastInput = 61s;
+        idle->Check();
+    };
+    StderrCapture err;
+    k.fake->desktop.sinceLastInput = 60s;
+    idle->Check();
+    QCOMPARE(k.Log().count(QStringLiteral("ClearBrowsingData")), 1);
+    QCOMPARE(err.Lines(QStringLiteral("kiosk: no touch for")).size(), 1);
 }
 
 void IdleResetTest::theRestDayNoticeStays() {

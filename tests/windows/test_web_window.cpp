@@ -3,7 +3,6 @@
 #include "KioskFixture.h"
 #include "OperatorLog.h"
 #include "StderrCapture.h"
-#include "VisitorPresence.h"
 #include "WebWindow.h"
 
 #include <QElapsedTimer>
@@ -363,7 +362,7 @@ void WebWindowTest::oneNoticeAnswersABurstOfRequests() {
 
     // The visitor touches the page again, a moment later: the page's next refused request gets
     // its notice.
-    QTest::qWait(int(4 * DismissalSlack.count()));
+    QTest::qWait(10);
     desktop.Touched();
     QVERIFY(w.browser->RaiseNewWindow2());
     QCOMPARE(w.k.Log().filter(QStringLiteral("ShowNotice")).size(), 2);

@@ -188,4 +188,6 @@ FakeBrowserControl* FakeBrowserFactory::For(const QString& windowName) const {
 
 void FakeBrowserFactory::ClearBrowsingData() {
     log_.Add(QStringLiteral("ClearBrowsingData"));
+    if (whileClearing)
+        whileClearing();
 }

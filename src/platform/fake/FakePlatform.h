@@ -109,6 +109,9 @@ public:
     // The control made for a window, by the window's name ("Form2"); null when none.
     FakeBrowserControl* For(const QString& windowName) const;
     std::vector<FakeBrowserControl*> all;
+    // Runs inside ClearBrowsingData, which serves events while the engine clears (as the real
+    // one does).
+    std::function<void()> whileClearing;
 
 private:
     FakeLog& log_;
