@@ -1,7 +1,5 @@
 #include "VisitorInput.h"
 
-#include "OperatorLog.h"
-
 #include <QSocketNotifier>
 
 #include <X11/Xlib.h>
@@ -27,8 +25,6 @@ VisitorInput::VisitorInput(const char* displayName, QObject* parent) : QObject(p
     if (!XQueryExtension(d, "XInputExtension", &opcode_, &event, &error) ||
         XIQueryVersion(d, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2)) {
         XCloseDisplay(d);
-        WriteOperatorLog(QStringLiteral("the display reports no raw input (XInput 2.2); idle "
-                                        "reset off"));
         return;
     }
     unsigned char raw[XIMaskLen(XI_LASTEVENT)] = {};

@@ -32,6 +32,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -395,8 +396,13 @@ QString X11DesktopServices::ModuleFileName() {
 std::chrono::milliseconds X11DesktopServices::SinceLastInput() {
     // Without raw input (no display, or a server without XInput 2.2) the idle time stays 0:
     // the kiosk is never reset behind a visitor's back.
-    if (!visitorInput_ || !visitorInput_->Available())
+    if (!visitorInput_ || !visitorInput_->Available()) {
+        static bool told = false;
+        if (!std::exchange(told, true))
+            WriteOperatorLog(QStringLiteral("the display reports no raw input (XInput 2.2); idle "
+                                            "reset off"));
         return std::chrono::milliseconds(0);
+    }
     return visitorInput_->SinceLastInput();
 }
 
