@@ -85,8 +85,13 @@ void VisitorInput::Read() {
             const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
             const bool button =
                 raw->evtype == XI_RawButtonPress || raw->evtype == XI_RawButtonRelease;
-            if (!(button && IsXTestDevice(raw->sourceid) &&
-                  OwnButtonEvent(raw->evtype, unsigned(raw->detail))))
+            const bool own = button && IsXTestDevice(raw->sourceid) &&
+                             OwnButtonEvent(raw->evtype, unsigned(raw->detail));
+            // A release ends what its press began: the key let go after the press that closed
+            // a box is no new touch.
+            const bool release = raw->evtype == XI_RawButtonRelease ||
+                                 raw->evtype == XI_RawKeyRelease || raw->evtype == XI_RawTouchEnd;
+            if (!own && !release)
                 sinceInput_.restart();
         }
         XFreeEventData(display_, cookie);

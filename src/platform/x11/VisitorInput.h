@@ -10,12 +10,12 @@
 class QSocketNotifier;
 struct _XDisplay;
 
-// The visitor's own input on the display, told from the kiosk's: every key, button, motion and
-// touch of every device, as XInput 2 raw events on a connection of its own (raw events reach
-// the root window whichever client or grab takes the input, the engine's windows included),
-// less the button events the kiosk itself injects through XTEST. The server's idle time cannot
-// tell them apart: the kiosk's own click after a notice, and even a pointer warp, count there
-// as input, so a page that keeps raising notices would keep the kiosk "touched" for ever.
+// The visitor's own input on the display, told from the kiosk's: every key and button press,
+// motion and touch of every device, as XInput 2 raw events on a connection of its own (raw
+// events reach the root window whichever client or grab takes the input, the engine's windows
+// included), less the button events the kiosk itself injects through XTEST. The server's idle time
+// cannot tell them apart: the kiosk's own click after a notice, and even a pointer warp, count
+// there as input, so a page that keeps raising notices would keep the kiosk "touched" for ever.
 class VisitorInput : public QObject {
 public:
     // `displayName` as the kiosk's own connection was opened; null when there is no display.
