@@ -46,8 +46,11 @@ LINKS = [
     ("storm-button", None, "storm", "一百个新窗口"),
 ]
 OPENED_BY_BUTTON = "http://www.lanchuan.cn/opened.htm"
-STORM_SCRIPT = ("for (var i = 0; i < 100; ++i) window.open('http://www.example.com/w' + i + "
-                "'.htm'); new Image().src = '/report?page=storm-done&n=' + Math.random();")
+# From a timer the touch started, as a page's own script runs: the engine then asks for every one
+# of them (straight from the touch's handler it asks for the first only).
+STORM_SCRIPT = ("setTimeout(function () { for (var i = 0; i < 100; ++i) "
+                "window.open('http://www.example.com/w' + i + '.htm'); "
+                "new Image().src = '/report?page=storm-done&n=' + Math.random(); }, 0)")
 
 
 def link_point(link_id: str) -> tuple[int, int]:
@@ -284,7 +287,12 @@ def main() -> int:
                     in kiosk.stderr_text(), kiosk.stderr_text()[-400:])
 
             # The page waits for each answer and asks again at once: the one notice, the one
-            # touch, answers every request (and the kiosk's own click after it is no touch).
+            # touch, answers every request (and the kiosk's own click after it is no touch). A
+            # page shown afresh, so that no request before counts against it.
+            t = touch_link("allowed")
+            r.check("an allowed link leaves the portal page",
+                    kiosk.wait(lambda: shown_since(t, "www.songlin.gov.cn"), 10))
+            back_to_portal("before the storm")
             display.move(*EMPTY_SPOT)
             time.sleep(0.3)
             t = touch_link("storm-button")
