@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BannerScheme.h"
 #include "KioskSettings.h"
 #include "Platform.h"
 #include "WebProcessSandbox.h"
@@ -16,7 +17,6 @@ typedef struct _WebKitSettings WebKitSettings;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebView WebKitWebView;
 class WebKitBrowserControl;
-class BannerScheme;
 
 // Starts GTK inside the running QApplication: Qt's xcb platform runs on GLib's main loop, so
 // GTK's events are served by Qt's loop, with no second loop and no thread. Call once, after the
@@ -46,6 +46,8 @@ public:
 
     // Where the Flash player's files are read from; by default `ruffle` beside the executable.
     void SetFlashPlayerDir(const QString& dir);
+    // The scheme the banners play from.
+    BannerScheme& Banners() { return *banners_; }
 
     // Each web process the engine starts is looked at once it runs; the first one found outside
     // its sandbox calls `handler` (once).
