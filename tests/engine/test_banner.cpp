@@ -2,6 +2,7 @@
 // banner) plays in the Flash player from the kiosk's own scheme, as another process sees it on
 // screen; a movie that cannot be played leaves only the ground; nothing the banner does goes
 // anywhere; no other page reaches the scheme.
+#include "BannerPlayer.h"
 #include "BannerScheme.h"
 #include "EngineFixture.h"
 #include "OperatorLog.h"
@@ -38,7 +39,7 @@ int PixelsOtherThan(const QImage& image, QColor colour) {
 // A movie of the test's own: a square and a disc crossing the stage over 24 frames, with any
 // getURL calls of its first frame.
 QByteArray TestMovie(const QList<std::pair<QString, QString>>& getUrls = {},
-                     const Avm1Actions& script = {}) {
+                     const Avm1Actions& script = {}, int scriptFrame = 0, int frames = 24) {
     SwfWriter swf(QSize(160, 120), 24, QColor(0x20, 0x40, 0x90));
     QPainterPath square;
     square.addRect(QRectF(-15, -15, 30, 30));
@@ -48,11 +49,11 @@ QByteArray TestMovie(const QList<std::pair<QString, QString>>& getUrls = {},
     const int discId = swf.defineShape(disc, QColor(0x00, 0xff, 0x80));
     for (const auto& [url, target] : getUrls)
         swf.getUrl(url, target);
-    if (!script.bytes().isEmpty())
-        swf.doAction(script);
-    for (int f = 0; f < 24; ++f) {
-        swf.place(1, squareId, QPointF(10 + f * 6, 40));
-        swf.place(2, discId, QPointF(150 - f * 6, 90));
+    for (int f = 0; f < frames; ++f) {
+        if (f == scriptFrame && !script.bytes().isEmpty())
+            swf.doAction(script);
+        swf.place(1, squareId, QPointF(10 + (f % 24) * 6, 40));
+        swf.place(2, discId, QPointF(150 - (f % 24) * 6, 90));
         swf.showFrame();
     }
     return swf.finish();
@@ -92,6 +93,27 @@ QByteArray AskingMovie(const QString& direct, quint16 socketPort) {
     return TestMovie({}, asks);
 }
 
+// A movie whose script at `frame` never ends: `while (true) {}`, a jump to itself.
+QByteArray EndlessMovie(int frame, int frames = 24) {
+    return TestMovie({}, Avm1Actions().jump(-5), frame, frames);
+}
+
+// Counts the ends of a view's web process.
+struct ProcessEnds {
+    explicit ProcessEnds(WebKitWebView* view) : view(view) {
+        id = g_signal_connect(view, "web-process-terminated",
+                              G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason,
+                                             ProcessEnds* self) { ++self->count; }),
+                              this);
+    }
+    ~ProcessEnds() { g_signal_handler_disconnect(view, id); }
+    ProcessEnds(const ProcessEnds&) = delete;
+    ProcessEnds& operator=(const ProcessEnds&) = delete;
+    WebKitWebView* view;
+    gulong id = 0;
+    int count = 0;
+};
+
 } // namespace
 
 class BannerTest : public EngineFixture {
@@ -111,6 +133,9 @@ private Q_SLOTS:
     void playerPageReachesNoServer_data();
     void playerPageReachesNoServer();
     void noOtherPageReachesTheScheme();
+    void endlessScriptIsCutShort();
+    void troubledBannerIsGivenUp();
+    void bannerProcessEndsAlone();
     void hiddenBannerPauses();
     void newViewKeepsTheGround();
 
@@ -138,6 +163,9 @@ std::unique_ptr<Browser> BannerTest::Banner() {
     auto b = std::make_unique<Browser>(Factory(), QStringLiteral("Banner"));
     b->site->resize(BannerSize);
     b->control->SetBackgroundColor(Ground);
+    // As the first movie would (the tests watch the view that plays it).
+    b->view->MoveToOwnProcess();
+    b->wk = b->view->View();
     return b;
 }
 
@@ -425,6 +453,89 @@ void BannerTest::noOtherPageReachesTheScheme() {
     b.RoundTrip();
     QTest::qWait(500);
     QCOMPARE(b.Title(), QStringLiteral("reach"));
+}
+
+void BannerTest::endlessScriptIsCutShort() {
+    // A page of the kiosk's in another window, as a visitor would touch it meanwhile.
+    Browser content(Factory());
+    QVERIFY(content.Load(Http(QStringLiteral("before.html"))));
+    ProcessEnds contentEnds(content.wk);
+    FlushOperatorLog();
+    StderrCapture log;
+    auto b = Banner();
+    ProcessEnds bannerEnds(b->wk);
+    // The script that never ends comes two seconds in, once the test watches the page's beat.
+    b->control->Navigate(Page(QStringLiteral("endless.swf"), EndlessMovie(47, 48)));
+    QVERIFY(WaitForPlaying(*b));
+    b->Js(QStringLiteral("window.longest = 0; var beat = performance.now();"
+                         "setInterval(function () { var now = performance.now();"
+                         "  longest = Math.max(longest, now - beat); beat = now; }, 20)"));
+    QTRY_COMPARE_WITH_TIMEOUT(b->Js(QStringLiteral("document.title")), QStringLiteral("hung"),
+                              PlayTimeoutMs);
+    qInfo() << "longest beat (ms)" << b->Js(QStringLiteral("longest"));
+    // The player stopped the script well before its own limit of 15 s.
+    const double longest = b->Js(QStringLiteral("longest")).toDouble();
+    QVERIFY2(longest < 5000, qPrintable(QString::number(longest)));
+    // The visitor's page loads as ever, from a web process the banner never held.
+    QVERIFY(content.Load(Http(QStringLiteral("after.html"))));
+    QCOMPARE(contentEnds.count, 0);
+    QCOMPARE(bannerEnds.count, 0);
+    FlushOperatorLog();
+    QCOMPARE(log.Lines(), QStringList());
+}
+
+void BannerTest::troubledBannerIsGivenUp() {
+    const QString movie = Page(QStringLiteral("troubled.swf"), EndlessMovie(0));
+    auto b = Banner();
+    FlushOperatorLog();
+    StderrCapture log;
+    // Each visitor's main menu plays it afresh, and each time its first frame hangs.
+    for (int i = 0; i < BannerPlayer::MaxTroubles; ++i) {
+        LoadWatch played(b->wk);
+        b->control->Navigate(movie);
+        QTRY_VERIFY_WITH_TIMEOUT(played.finished > 0, LoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b->Js(QStringLiteral("document.title")), QStringLiteral("hung"),
+                                  PlayTimeoutMs);
+    }
+    const QString givenUp = QStringLiteral("kiosk: banner %1 given up: 3 times in trouble, the "
+                                           "last: a script ran past 0.25 s and was stopped")
+                                .arg(movie);
+    const auto lines = [&] {
+        FlushOperatorLog();
+        return log.Lines();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringList{givenUp}, EventTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b->Uri(), QStringLiteral("about:blank"), EventTimeoutMs);
+    // For the rest of the run: the next visitor's main menu shows the ground, and says nothing.
+    LoadWatch watch(b->wk);
+    b->control->Navigate(movie);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.finished > 0, LoadTimeoutMs);
+    QCOMPARE(b->Uri(), QStringLiteral("about:blank"));
+    QTest::qWait(500);
+    const QImage shot = ScreenShot(OnScreen(*b));
+    QVERIFY(!shot.isNull());
+    QCOMPARE(PixelsOtherThan(shot, Ground), 0);
+    QCOMPARE(lines(), QStringList{givenUp});
+}
+
+void BannerTest::bannerProcessEndsAlone() {
+    Browser content(Factory());
+    QVERIFY(content.Load(Http(QStringLiteral("kept.html"))));
+    content.Js(QStringLiteral("window.kept = 'still here'"));
+    ProcessEnds contentEnds(content.wk);
+    // As the main menu has it: a control that is given a movie.
+    Browser b(Factory(), QStringLiteral("Banner"));
+    b.site->resize(BannerSize);
+    b.control->Navigate(Page(QStringLiteral("alone.swf"), TestMovie()));
+    b.wk = b.view->View();
+    QVERIFY(WaitForPlaying(b));
+    ProcessEnds bannerEnds(b.wk);
+    webkit_web_view_terminate_web_process(b.wk);
+    QTRY_COMPARE_WITH_TIMEOUT(bannerEnds.count, 1, EventTimeoutMs);
+    // The banner comes back; the visitor's page never went.
+    QVERIFY(WaitForPlaying(b));
+    QCOMPARE(contentEnds.count, 0);
+    QCOMPARE(content.Js(QStringLiteral("window.kept")), QStringLiteral("still here"));
 }
 
 void BannerTest::hiddenBannerPauses() {

@@ -19,8 +19,10 @@ constexpr const char* Host = "banner";
 // implemented (0.6.0: it acts as "internal", which lets a movie load movies, variables, XML and
 // sounds from anywhere): every address of a movie's that is not the kiosk's scheme is
 // rewritten to the page's "refused", which the scheme answers with nothing (and counts).
-// Sockets have no proxy to go by. The canvas renderer: WebGL costs twice the web process's CPU
-// and memory on a machine without a GPU. A hidden page pauses the movie.
+// Sockets have no proxy to go by. A script that runs longer than MaxScriptSeconds is stopped
+// (the player's own limit is 15 s, all that time the web process's). The canvas renderer: WebGL
+// costs twice the web process's CPU and memory on a machine without a GPU. A hidden page pauses the
+// movie.
 QByteArray PlayerConfig(BannerScheme::NetworkRefusal refusal, const QByteArray& refused) {
     const QByteArray rewrite = refusal == BannerScheme::NetworkRefusal::PageOnly
                                    ? QByteArray()
@@ -30,7 +32,8 @@ QByteArray PlayerConfig(BannerScheme::NetworkRefusal refusal, const QByteArray& 
   autoplay: "on", unmuteOverlay: "hidden", splashScreen: false, contextMenu: "off",
   menu: false, letterbox: "on", scale: "showAll", quality: "high", preferredRenderer: "canvas",
   allowScriptAccess: false, openUrlMode: "deny", allowNetworking: "internal", socketProxy: [],
-  )") + rewrite +
+  maxExecutionDuration: )") +
+           QByteArray::number(BannerScheme::MaxScriptSeconds) + ",\n  " + rewrite +
            QByteArrayLiteral(
                R"(allowFullscreen: false, polyfills: false, warnOnUnsupportedContent: false,
   showSwfDownload: false, backgroundExecutionMode: "none", autoplayOnAudioContext: false,
@@ -43,6 +46,23 @@ QByteArray PlayerConfig(BannerScheme::NetworkRefusal refusal, const QByteArray& 
 // passed on. What the page's policy refuses is noted (the first few addresses).
 QByteArray HeadScript(BannerScheme::NetworkRefusal refusal, const QByteArray& refused) {
     return QByteArrayLiteral(R"(
+// What the kiosk hears of the banner: its state in the title, "playing", or for good "hung"
+// or "failed".
+var bannerState = "";
+function say(state) {
+  if (bannerState === "hung" || bannerState === "failed") return;
+  bannerState = state;
+  document.title = state;
+}
+// The player says it stopped a script that ran too long in its log alone.
+["error", "warn", "info", "log"].forEach(function (level) {
+  var write = console[level];
+  console[level] = function () {
+    for (var i = 0; i < arguments.length; i++)
+      if (/taken too long to execute/.test(String(arguments[i]))) say("hung");
+    return write.apply(console, arguments);
+  };
+});
 var refusedAddresses = [];
 document.addEventListener("securitypolicyviolation", function (e) {
   if (refusedAddresses.length < 20) refusedAddresses.push(e.blockedURI);
@@ -70,7 +90,7 @@ constexpr const char* BodyScript = R"(
   function fail() {
     if (player) player.remove();
     player = null;
-    document.title = "failed";
+    say("failed");
   }
   function start() {
     if (!window.RufflePlayer || !window.RufflePlayer.newest) return fail();
@@ -85,7 +105,7 @@ constexpr const char* BodyScript = R"(
       afterFrames(2, function () {
         if (!player) return;
         player.style.visibility = "visible";
-        afterFrames(2, function () { if (player) document.title = "playing"; });
+        afterFrames(2, function () { if (player) say("playing"); });
       });
     });
     new MutationObserver(function () {

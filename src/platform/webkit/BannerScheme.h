@@ -32,6 +32,10 @@ public:
     // policy, which notes them.
     enum class NetworkRefusal { PlayerAndPage, PlayerOnly, PageOnly };
 
+    // How long one of a movie's scripts may run before the player stops it (the page then says
+    // "hung" in its title): the web process does nothing else meanwhile.
+    static constexpr double MaxScriptSeconds = 0.25;
+
     // Registers the scheme on the context. The player's files are read from `playerDir`.
     BannerScheme(WebKitWebContext* context, QString playerDir);
     BannerScheme(const BannerScheme&) = delete;

@@ -234,18 +234,31 @@ WebKitBrowserFactory::~WebKitBrowserFactory() {
 
 std::unique_ptr<BrowserControl> WebKitBrowserFactory::Create(QWidget* site) {
     auto control = std::make_unique<WebKitBrowserControl>(
-        [this](WebKitUserContentManager* content) { return NewView(content); }, kiosk_, site,
-        banners_.get());
+        [this](WebKitUserContentManager* content, WebKitBrowserControl::ViewProcess process) {
+            return NewView(content, process);
+        },
+        kiosk_, site, banners_.get());
     WebKitBrowserControl* made = control.get();
     live_.append(made);
     QObject::connect(made, &QObject::destroyed, &hearing_, [this, made] { live_.removeAll(made); });
     return control;
 }
 
-WebKitWebView* WebKitBrowserFactory::NewView(WebKitUserContentManager* content) {
+WebKitWebView* WebKitBrowserFactory::NewView(WebKitUserContentManager* content,
+                                             WebKitBrowserControl::ViewProcess process) {
+    // A view related to none has a web process of its own.
+    if (process == WebKitBrowserControl::ViewProcess::Own)
+        return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                            "settings", settings_, "user-content-manager", content,
+                                            nullptr));
     // Related to a live view, a new view shares its web process: one process for the kiosk's
     // windows instead of one each.
-    WebKitWebView* related = live_.isEmpty() ? first_ : live_.first()->View();
+    WebKitWebView* related = first_;
+    for (WebKitBrowserControl* control : std::as_const(live_))
+        if (control->Process() == WebKitBrowserControl::ViewProcess::Shared) {
+            related = control->View();
+            break;
+        }
     return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
                                         settings_, "user-content-manager", content, nullptr));
 }

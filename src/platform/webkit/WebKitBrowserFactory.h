@@ -3,6 +3,7 @@
 #include "BannerScheme.h"
 #include "KioskSettings.h"
 #include "Platform.h"
+#include "WebKitBrowserControl.h"
 #include "WebProcessSandbox.h"
 
 #include <QList>
@@ -54,8 +55,10 @@ public:
     void OnUnsandboxedWebProcess(std::function<void()> handler);
 
 private:
-    // A new view with the kiosk's settings and the given scripts, related to a live view.
-    WebKitWebView* NewView(WebKitUserContentManager* content);
+    // A new view with the kiosk's settings and the given scripts, related to a live view of
+    // the shared process, or in a process of its own.
+    WebKitWebView* NewView(WebKitUserContentManager* content,
+                           WebKitBrowserControl::ViewProcess process);
 
     KioskSettings kiosk_;
     WebKitWebContext* context_ = nullptr;
