@@ -85,9 +85,9 @@ constexpr int ClearTimeoutMs = 5000;
 // The web process's memory ceiling. The engine sets none by default: a runaway page (one was
 // seen at 3.2 GiB) grows until the kernel's OOM killer chooses what dies, the kiosk or the X
 // server as likely as the page. A kiosk PC has 4 GB, shared by X, the kiosk, the engine's
-// network process and the one web process of all the views, which takes about 70 to 250 MiB
-// with the kiosk's pages (and 100 MiB more while the banner plays): the engine ends it
-// beyond 1 GiB, and the views come back as after a crash. It releases caches from a third of
+// network process, the one web process of the pages, which takes about 70 to 250 MiB with the
+// kiosk's pages, and the banner's own (about 100 MiB more while it plays): the engine ends one
+// beyond 1 GiB, and its views come back as after a crash. It releases caches from a third of
 // that on, and looks every second, so that a page that allocates quickly is caught soon.
 constexpr unsigned WebProcessMemoryLimitMiB = 1024;
 constexpr double WebProcessKillAt = 1.0;

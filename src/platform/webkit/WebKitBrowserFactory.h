@@ -29,7 +29,8 @@ bool StartWebKitPlatform();
 // visitor does is written to disk), its web processes sandboxed, certificate errors refused,
 // downloads cancelled, the proxy of the settings or of the environment, and a memory ceiling
 // for its web processes. Its web process starts with the factory, and every control's view is
-// related to the first one's, so that the kiosk's views share that one web process.
+// related to the first one's, so that the kiosk's views share that one web process; a control
+// that plays a banner has a process of its own.
 class WebKitBrowserFactory : public BrowserFactory {
 public:
     explicit WebKitBrowserFactory(const KioskSettings& settings);
