@@ -4,6 +4,7 @@
 // anywhere; no other page reaches the scheme.
 #include "BannerPlayer.h"
 #include "BannerScheme.h"
+#include "BannerTrial.h"
 #include "EngineFixture.h"
 #include "OperatorLog.h"
 #include "StderrCapture.h"
@@ -136,6 +137,8 @@ private Q_SLOTS:
     void endlessScriptIsCutShort();
     void troubledBannerIsGivenUp();
     void bannerProcessEndsAlone();
+    void kioskCheckSaysHowItPlays_data();
+    void kioskCheckSaysHowItPlays();
     void hiddenBannerPauses();
     void newViewKeepsTheGround();
 
@@ -342,6 +345,7 @@ void BannerTest::playerPageOpensNothing() {
 
 using NetworkRefusal = BannerScheme::NetworkRefusal;
 Q_DECLARE_METATYPE(NetworkRefusal)
+Q_DECLARE_METATYPE(BannerTrial::Outcome)
 
 // Each of the two refusals holds by itself: with the other one gone, nothing arrives either.
 void BannerTest::movieReachesNoServer_data() {
@@ -536,6 +540,34 @@ void BannerTest::bannerProcessEndsAlone() {
     QVERIFY(WaitForPlaying(b));
     QCOMPARE(contentEnds.count, 0);
     QCOMPARE(content.Js(QStringLiteral("window.kept")), QStringLiteral("still here"));
+}
+
+void BannerTest::kioskCheckSaysHowItPlays_data() {
+    QTest::addColumn<QString>("movie");
+    QTest::addColumn<BannerTrial::Outcome>("outcome");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("plays") << "plays" << BannerTrial::Outcome::Runs
+                           << "runs (played 3 s off screen)";
+    QTest::newRow("its first frame never ends")
+        << "endless" << BannerTrial::Outcome::Hangs << "hangs: a script of it runs on and on";
+    QTest::newRow("asks for the network")
+        << "asks" << BannerTrial::Outcome::AsksForNetwork << "asks for the network: ";
+}
+
+void BannerTest::kioskCheckSaysHowItPlays() {
+    QFETCH(QString, movie);
+    QFETCH(BannerTrial::Outcome, outcome);
+    QFETCH(QString, said);
+    const QByteArray bytes = movie == QLatin1String("endless") ? EndlessMovie(0)
+                             : movie == QLatin1String("asks")
+                                 ? AskingMovie(recorder_->Address(), recorder_->serverPort())
+                                 : TestMovie();
+    recorder_->requests.clear();
+    const BannerTrial trial = TryBanner(Page(QStringLiteral("trial/%1.swf").arg(movie), bytes),
+                                        QStringLiteral(KIOSK_FLASH_PLAYER_DIR));
+    QVERIFY2(trial.text.startsWith(said), qPrintable(trial.text));
+    QCOMPARE(trial.outcome, outcome);
+    QCOMPARE(recorder_->requests, QStringList());
 }
 
 void BannerTest::hiddenBannerPauses() {
