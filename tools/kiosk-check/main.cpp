@@ -3,6 +3,7 @@
 // address against the web window's allow-list. One line per check.
 
 #include "BannerAddress.h"
+#include "BannerTrial.h"
 #include "DeploymentCheck.h"
 #include "KioskSettings.h"
 #include "KioskTexts.h"
@@ -49,7 +50,9 @@ void PrintUsage(std::FILE* to) {
         "  - that the programs of ShutdownCommand and ShellCommand are found on PATH and can\n"
         "    be run;\n"
         "  - the banner (beside SETTINGS, else beside the kiosk) is a Flash movie that can\n"
-        "    play (header, stage size, frame rate, frames), and its player is installed;\n"
+        "    play (header, stage size, frame rate, frames), its player is installed, and,\n"
+        "    played a few seconds off screen (with an X display), it runs, rather than hangs,\n"
+        "    fails or asks for the network;\n"
         "  - that an installed CJK font covers every character of the kiosk's texts;\n"
         "  - that the web engine's sandbox (bubblewrap) can start;\n"
         "  - each portal address against the web window's allow-list.\n"
@@ -339,7 +342,15 @@ int main(int argc, char** argv) {
         FileProblem(QFileInfo(player).absolutePath(), QFileInfo(player).fileName());
     if (movie.playable && playerProblem)
         bannerLine += QStringLiteral("; its player %1: %2").arg(player, *playerProblem);
-    report.Line(movie.playable && !playerProblem, bannerLine, false);
+    // How it plays: a few seconds off screen, as the kiosk would play it.
+    bool plays = movie.playable && !playerProblem;
+    if (plays) {
+        const BannerTrial trial = TryBanner(banner, QFileInfo(player).absolutePath());
+        bannerLine += QStringLiteral("; ") + trial.text;
+        plays = trial.outcome == BannerTrial::Outcome::Runs ||
+                trial.outcome == BannerTrial::Outcome::NotPlayed;
+    }
+    report.Line(plays, bannerLine, false);
     CheckFont(report);
     CheckEngineSandbox(report);
     if (settings) {
