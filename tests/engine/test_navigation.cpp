@@ -388,6 +388,9 @@ void NavigationTest::documentCompleteOnlyForALoadedPage() {
              QStringLiteral("<iframe src='f1.html'></iframe><iframe src='f1.html'></iframe>"));
     b.completed = 0;
     LoadWatch watch(b.wk);
+    // Lives to the end: closed while the engine still holds its connection, the first load
+    // would fail on its own and show the unreachable-site page instead of the second.
+    QTcpServer silent;
     if (what == QLatin1String("page")) {
         b.control->Navigate(page);
     } else if (what == QLatin1String("frames")) {
@@ -400,7 +403,6 @@ void NavigationTest::documentCompleteOnlyForALoadedPage() {
     } else {
         // The first load is cancelled by the second before it has a chance to finish: a
         // server that never answers holds it.
-        QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
         b.control->Navigate(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
         QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), EventTimeoutMs);

@@ -3,6 +3,7 @@
 // address against the web window's allow-list. One line per check.
 
 #include "BannerAddress.h"
+#include "BannerTrial.h"
 #include "CheckVerdicts.h"
 #include "DeploymentCheck.h"
 #include "KioskSettings.h"
@@ -11,10 +12,12 @@
 #include "MetricsFile.h"
 #include "PublishedCodes.h"
 #include "SettingsFile.h"
+#include "ShortCodes.h"
 #include "SwfMovie.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -42,12 +45,17 @@ void PrintUsage(std::FILE* to) {
         "Checks a kiosk deployment without a display and prints one line per check, \"ok\" or\n"
         "\"FAIL\" and what was checked:\n"
         "  - everything the kiosk checks at start: the settings file and every setting (every\n"
-        "    mistake at once: unknown names, bad values), the content directory (ContentDir),\n"
-        "    its blank page and glyph bitmaps;\n"
-        "  - that no operator code is still its published default;\n"
+        "    mistake at once: unknown names, names given twice, bad values), the content\n"
+        "    directory (ContentDir), its blank page and glyph bitmaps;\n"
+        "  - that no operator code is still its published default, and that the shutdown and\n"
+        "    shell codes have 4 digits or more (every shorter code is tried: seconds);\n"
         "  - each local page the windows open (main menu and both catalogues);\n"
+        "  - that the programs of ShutdownCommand and ShellCommand are found on PATH and can\n"
+        "    be run;\n"
         "  - the banner (beside SETTINGS, else beside the kiosk) is a Flash movie that can\n"
-        "    play (header, stage size, frame rate, frames), and its player is installed;\n"
+        "    play (header, stage size, frame rate, frames), its player is installed, and,\n"
+        "    played a few seconds off screen (with an X display), it runs, rather than hangs,\n"
+        "    fails or asks for the network;\n"
         "  - that an installed CJK font covers every character of the kiosk's texts;\n"
         "  - that the web engine's sandbox (bubblewrap) can start;\n"
         "  - each portal address against the web window's allow-list.\n"
@@ -61,8 +69,9 @@ void PrintUsage(std::FILE* to) {
         "                   (default: kiosk; as root when there is no such user)\n"
         "\n"
         "Exit status: 0 every check passed; 1 a check failed that does not stop the kiosk's\n"
-        "start (a published default code, a page, the banner, the font, the sandbox); 2 the\n"
-        "kiosk would refuse to start; 3 bad arguments or the user cannot be taken.\n",
+        "start (a published default code, a short code, a page, a command's program, the\n"
+        "banner, the font, the sandbox); 2 the kiosk would refuse to start; 3 bad arguments\n"
+        "or the user cannot be taken.\n",
         to);
 }
 
@@ -77,12 +86,9 @@ public:
             status_ = std::max(status_, stopsStart ? StartWouldFail : LaterCheckFailed);
         }
     }
-    void Finding(const DeploymentFinding& f, bool stopsStart) {
+    void Finding(const DeploymentFinding& f, const KioskSettings& settings, bool stopsStart) {
         // A failure reads as the kiosk's own message would, naming the setting.
-        Line(f.Passed(),
-             f.Passed() ? f.what
-                        : SettingsError{f.key, f.what + QLatin1String(": ") + f.problem}.Text(),
-             stopsStart);
+        Line(f.Passed(), f.Passed() ? f.what : FindingError(f, settings).Text(), stopsStart);
     }
     void Note(const QString& text) { std::printf("     %s\n", text.toUtf8().constData()); }
     // The lines that follow are of this check, in the verdicts for the IT desk.
@@ -310,13 +316,30 @@ int main(int argc, char** argv) {
                         QStringLiteral("ShutdownCode, ServiceExitCode and ShellCode are not the "
                                        "published defaults"),
                         false);
+        // Every shorter code against each hash, at the hash's own cost: seconds, told.
+        QElapsedTimer took;
+        took.start();
+        const QList<SettingsError> shortCodes = ShortCodesInForce(*settings);
+        const QString tried = QStringLiteral("%1 shorter codes tried against each in %2 s")
+                                  .arg(ShorterCodeCount)
+                                  .arg(double(took.elapsed()) / 1000, 0, 'f', 1);
+        for (const SettingsError& error : shortCodes)
+            report.Line(false, error.Text(), false);
+        if (shortCodes.isEmpty())
+            report.Line(true,
+                        QStringLiteral("ShutdownCode and ShellCode have %1 digits or more (%2)")
+                            .arg(ShortestAdvisedCodeLength)
+                            .arg(tried),
+                        false);
+        else
+            report.Note(tried);
     }
     report.Check("content");
     bool contentUsable = false;
     if (settings) {
         const QList<DeploymentFinding> startup = CheckStartupFiles(*settings);
         for (const DeploymentFinding& f : startup)
-            report.Finding(f, true);
+            report.Finding(f, *settings, true);
         contentUsable = startup.first().Passed();
     }
 
@@ -324,7 +347,15 @@ int main(int argc, char** argv) {
     report.Check("pages");
     if (contentUsable) {
         for (const DeploymentFinding& f : CheckLocalPages(*settings))
-            report.Finding(f, false);
+            report.Finding(f, *settings, false);
+    }
+    // The programs the shutdown and shell codes start, found as the kiosk would find them:
+    // this program's PATH stands for the kiosk's, as for bubblewrap below (under sudo or a root
+    // login it holds the service's /usr/sbin:/usr/bin and more).
+    if (settings) {
+        for (const DeploymentFinding& f :
+             CheckOperatorPrograms(*settings, qEnvironmentVariable("PATH", "/bin:/usr/bin")))
+            report.Finding(f, *settings, false);
     }
     // The banner the main menu plays (the operator's beside the settings file, else the
     // package's beside the kiosk): one that would not play shows the visitor nothing.
@@ -346,7 +377,15 @@ int main(int argc, char** argv) {
         FileProblem(QFileInfo(player).absolutePath(), QFileInfo(player).fileName());
     if (movie.playable && playerProblem)
         bannerLine += QStringLiteral("; its player %1: %2").arg(player, *playerProblem);
-    report.Line(movie.playable && !playerProblem, bannerLine, false);
+    // How it plays: a few seconds off screen, as the kiosk would play it.
+    bool plays = movie.playable && !playerProblem;
+    if (plays) {
+        const BannerTrial trial = TryBanner(banner, QFileInfo(player).absolutePath());
+        bannerLine += QStringLiteral("; ") + trial.text;
+        plays = trial.outcome == BannerTrial::Outcome::Runs ||
+                trial.outcome == BannerTrial::Outcome::NotPlayed;
+    }
+    report.Line(plays, bannerLine, false);
     report.Check("font");
     CheckFont(report);
     report.Check("sandbox");

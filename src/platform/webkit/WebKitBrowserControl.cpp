@@ -132,6 +132,26 @@ struct WebKitBrowserControl::Signals {
 
     static void Close(WebKitWebView*, WebKitBrowserControl* self) { self->WindowCloseRequested(); }
 
+    // The banner's page says how its movie plays in its title.
+    static void TitleChanged(WebKitWebView* view, GParamSpec*, WebKitBrowserControl* self) {
+        if (self->BannerShown())
+            self->banner_->PageSaid(Text(webkit_web_view_get_title(view)));
+    }
+
+    static void ProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                             WebKitBrowserControl* self) {
+        if (!self->BannerShown())
+            return;
+        switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return self->banner_->Trouble(QStringLiteral("its web process crashed"));
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return self->banner_->Trouble(QStringLiteral("its web process exceeded its memory"));
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return self->banner_->Trouble(QStringLiteral("its web process stopped responding"));
+        }
+    }
+
     static void LoadChanged(WebKitWebView* view, WebKitLoadEvent event,
                             WebKitBrowserControl* self) {
         switch (event) {
@@ -231,21 +251,22 @@ WebKitBrowserControl::WebKitBrowserControl(ViewMaker newView, const KioskSetting
     siteLayout->setContentsMargins(0, 0, 0, 0);
     siteLayout->addWidget(this);
 
-    scripts_ = std::make_unique<PageScripts>(
-        PageScripts::Listener{[this](const QString& address) { return BeforeNavigate(address); },
-                              [this] { WindowCloseRequested(); }});
+    scripts_ = std::make_unique<PageScripts>(PageScripts::Listener{
+        [this](const QString& address) { return BeforeNavigate(address); },
+        [this] { WindowCloseRequested(); }, [this] { optionMenu_->Close(); }});
     dialogs_ = new ScriptDialogs(this);
     optionMenu_ = new OptionMenu(this);
     recovery_ = new WebProcessRecovery(this, [this] { return View(); });
     autoScroll_ = new AutoScroll(this, [this] { return View(); });
     if (banners)
         banner_ = new BannerPlayer(this, *banners, [this](const QUrl& url) {
+            recovery_->Supersede();
             recovery_->Asked(url);
             webkit_web_view_load_uri(View(), url.toEncoded().constData());
             recovery_->Probe();
         });
 
-    WebKitWebView* view = newView_(scripts_->Content());
+    WebKitWebView* view = newView_(scripts_->Content(), process_);
     ConnectView(view);
     host_ = std::make_unique<GtkViewHost>(this, view);
     host_->pressFilter = [this](const GdkEventButton* e) { return autoScroll_->Press(e); };
@@ -280,9 +301,12 @@ void WebKitBrowserControl::ConnectView(WebKitWebView* view) {
     on("load-failed", G_CALLBACK(Signals::LoadFailed));
     on("load-failed-with-tls-errors", G_CALLBACK(Signals::TlsFailed));
     on("mouse-target-changed", G_CALLBACK(Signals::MouseTarget));
+    on("notify::title", G_CALLBACK(Signals::TitleChanged));
     dialogs_->Connect(view);
     optionMenu_->Connect(view);
     recovery_->Connect(view);
+    // After the recovery's: a banner given up stops what the recovery would bring back.
+    on("web-process-terminated", G_CALLBACK(Signals::ProcessEnded));
     RefuseWhatPagesAsk(view);
 }
 
@@ -311,10 +335,22 @@ void WebKitBrowserControl::StartAfresh() {
     newWindows_.Reset();
     if (banner_)
         banner_->Stop();
+    ReplaceView();
+}
+
+void WebKitBrowserControl::MoveToOwnProcess() {
+    if (process_ == ViewProcess::Own)
+        return;
+    process_ = ViewProcess::Own;
+    recovery_->Reset();
+    ReplaceView();
+}
+
+void WebKitBrowserControl::ReplaceView() {
     WebKitWebView* old = View();
     DisconnectView(old);
     webkit_web_view_stop_loading(old);
-    WebKitWebView* view = newView_(scripts_->Content());
+    WebKitWebView* view = newView_(scripts_->Content(), process_);
     ConnectView(view);
     host_->Replace(view);
     // The new view keeps the ground the window chose (the banner's red, not the engine's white).
@@ -366,6 +402,10 @@ void WebKitBrowserControl::Navigate(const QString& address) {
         if (!BeforeNavigate(url.toString()))
             return;
         Leaving();
+        // The banner plays in a web process of its own from its first movie on: a script of
+        // the movie's that runs long (up to the player's limit) or a player that hangs holds
+        // no page of the kiosk's, and the hang detector ends the banner's process alone.
+        MoveToOwnProcess();
         banner_->Play(url.toLocalFile());
         return;
     }
