@@ -106,7 +106,7 @@ void MetricsWriterTest::aVisitIsCounted_data() {
                        "kiosk_keypad_throttle_delaying 0"};
     QTest::newRow("an idle reset") << Visit([](KioskFixture& k) {
         Form1->SpeedButton5Click();
-        QVERIFY(ResetForNextVisitor(k.fake->platform));
+        QCOMPARE(ResetForNextVisitor(k.fake->platform), ResetOutcome::Done);
     }) << QStringList{"kiosk_idle_resets_total 1", "kiosk_window_in_front{window=\"main_menu\"} 1"};
     QTest::newRow("a navigation the web window refuses")
         << Visit([](KioskFixture& k) {
