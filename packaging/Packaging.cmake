@@ -85,6 +85,9 @@ install(FILES ${KIOSK_PKG_BUILD}/kiosk.ini.link DESTINATION ${KIOSK_LIB_DIR} REN
 # The operator's documentation: the guide, the copyright, the changelog and the man pages, the
 # latter two compressed as Debian's policy has them.
 install(FILES ${KIOSK_PKG_DIR}/doc/guide.md DESTINATION share/doc/kiosk)
+# What the IT desk loads into its Prometheus to watch the kiosks (the guide, "Watching many
+# kiosks").
+install(DIRECTORY ${KIOSK_PKG_DIR}/doc/examples/ DESTINATION share/doc/kiosk/examples)
 set(KIOSK_DOCS_COMPRESSED)
 foreach(doc changelog man/kiosk.8 man/kiosk-check.8 man/kiosk-passcode.1)
   get_filename_component(name ${doc} NAME)
@@ -133,6 +136,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${KIOSK_RUNTIME_DEPENDS}")
+# Its textfile collector serves the kiosk's metrics file to the office's Prometheus.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "prometheus-node-exporter")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${KIOSK_PKG_BUILD}/conffiles ${KIOSK_PKG_BUILD}/postinst ${KIOSK_PKG_BUILD}/prerm
     ${KIOSK_PKG_BUILD}/postrm)

@@ -2,9 +2,12 @@
 
 #include "DesktopServices.h"
 #include "HandlerBoundary.h"
+#include "VisitorPresence.h"
+
+#include <QScopeGuard>
 
 IdleReset::IdleReset(DesktopServices& desktop, std::chrono::seconds after,
-                     std::function<bool()> reset, QObject* parent)
+                     std::function<ResetOutcome()> reset, QObject* parent)
     : QObject(parent), desktop_(desktop), after_(after), reset_(std::move(reset)) {
     timer_.setInterval(CheckInterval);
     connect(&timer_, &QTimer::timeout, this, [this] { RunHandler(desktop_, [this] { Check(); }); });
@@ -20,6 +23,31 @@ void IdleReset::Check() {
     if (lastIdle_ && idle + ClockSlack < *lastIdle_ + sinceLook)
         visited_ = true;
     lastIdle_ = idle;
-    if (visited_ && idle >= after_ && reset_())
+    if (visited_ && !resetting_ && VisitorPresence(idle, after_) == Presence::Gone)
+        Reset();
+}
+
+void IdleReset::Reset() {
+    ResetOutcome outcome = ResetOutcome::Done;
+    {
+        // The reset serves events itself (while the engine clears its data), the timer's
+        // included: a look meanwhile must not begin it again.
+        resetting_ = true;
+        const auto over = qScopeGuard([this] { resetting_ = false; });
+        outcome = reset_();
+    }
+    switch (outcome) {
+    case ResetOutcome::Done:
         visited_ = false;
+        return;
+    case ResetOutcome::BoxClosed:
+        // The box's loop ends once this handler has returned, and the handler that showed the
+        // box finishes on the page it was for; the rest of the reset comes right after, not at
+        // the next look (by then the idle time may say otherwise, or the page may have raised
+        // its next box).
+        resetting_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { RunHandler(desktop_, [this] { Reset(); }); }, Qt::QueuedConnection);
+        return;
+    }
 }

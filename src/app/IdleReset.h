@@ -10,18 +10,25 @@
 
 class DesktopServices;
 
+// What one try of the reset did.
+enum class ResetOutcome {
+    Done,
+    // A modal box was up and has been closed; the rest waits until its loop has ended.
+    BoxClosed,
+};
+
 // Puts the kiosk back for the next visitor once nobody has touched it for a while, so that no
-// one finds the pages, history or forms of the visitor before. Looks at the display's idle time
+// one finds the pages, history or forms of the visitor before. Looks at the visitor's idle time
 // once a second, and resets once after each visit: after input was seen (the idle time went
 // back since the last look), when the idle time reaches the limit. A display that has been idle
 // since before the kiosk started (its idle time only grows) is not a visit.
 class IdleReset : public QObject {
     Q_OBJECT
 public:
-    // `reset` returns false when it could not finish yet (a box still had to be closed); it is
-    // tried again at the next look.
-    IdleReset(DesktopServices& desktop, std::chrono::seconds after, std::function<bool()> reset,
-              QObject* parent = nullptr);
+    // `reset` is tried again as soon as the event loop is back from a box it had to close, and
+    // again until it is done: whatever happens meanwhile, the reset that began completes.
+    IdleReset(DesktopServices& desktop, std::chrono::seconds after,
+              std::function<ResetOutcome()> reset, QObject* parent = nullptr);
 
     // One look at the idle time, as the timer takes it.
     void Check();
@@ -31,12 +38,16 @@ public:
     static constexpr std::chrono::milliseconds ClockSlack{250};
 
 private:
+    void Reset();
+
     DesktopServices& desktop_;
-    std::chrono::milliseconds after_;
-    std::function<bool()> reset_;
+    std::chrono::seconds after_;
+    std::function<ResetOutcome()> reset_;
     QTimer timer_;
     QElapsedTimer sinceLook_;
     std::optional<std::chrono::milliseconds> lastIdle_;
     // Input seen since the last reset (or the start).
     bool visited_ = false;
+    // A reset is under way, or waits for a box's loop to end.
+    bool resetting_ = false;
 };

@@ -5,6 +5,7 @@
 #include "HandlerBoundary.h"
 #include "IdleReset.h"
 #include "InformationWindow.h"
+#include "KioskMetrics.h"
 #include "KioskSettings.h"
 #include "MainMenuWindow.h"
 #include "OperatorLog.h"
@@ -83,10 +84,10 @@ void EndAsFromTheExitButton(Platform& platform) {
     });
 }
 
-bool ResetForNextVisitor(Platform& platform) {
+ResetOutcome ResetForNextVisitor(Platform& platform) {
     if (QWidget* box = QApplication::activeModalWidget()) {
         box->close();
-        return false;
+        return ResetOutcome::BoxClosed;
     }
     for (KioskForm* form :
          std::initializer_list<KioskForm*>{Form2, Form3, Form6, Form4, Form5, Form26, Form27}) {
@@ -96,6 +97,8 @@ bool ResetForNextVisitor(Platform& platform) {
     if (Form26)
         Form26->ClearEntry();
     platform.browsers.ClearBrowsingData();
+    // What a hidden keyboard left in the display: a copied text, Caps Lock.
+    platform.desktop.ForgetVisitorInput();
     // Every control comes back empty: each loads what it shows when the next visitor comes.
     for (ContentWindow* window : std::initializer_list<ContentWindow*>{Form2, Form3, Form6}) {
         if (window)
@@ -104,10 +107,11 @@ bool ResetForNextVisitor(Platform& platform) {
     // The main menu, never hidden, is in front again (below the rest-day notice if it is up).
     if (Form1)
         Form1->ResetForNextVisitor();
+    KioskMetrics::Instance().CountIdleReset();
     WriteOperatorLog(QStringLiteral("no touch for %1 s: back to the main menu, browsing data "
                                     "cleared")
                          .arg(platform.settings.IdleResetSeconds));
-    return true;
+    return ResetOutcome::Done;
 }
 
 void ShowMainWindow() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IdleReset.h"
 #include "Platform.h"
 
 // Creates the nine windows once, in their fixed order. For each: its controls from its layout,
@@ -16,16 +17,16 @@ void DestroyWindowSet();
 
 // Puts the window set back for the next visitor: every window but the main menu (and the
 // rest-day notice, the operator's) hidden, the keypad closed and emptied, the engine's browsing
-// data cleared, each content window emptied with its blank page and the banner loaded anew;
-// one line in the operator log. A modal box still up is closed first and false returned: the
-// handler that opened it finishes before the windows go.
-bool ResetForNextVisitor(Platform& platform);
+// data cleared, each content window emptied with its blank page and the banner loaded anew,
+// the selections and the keyboard's state forgotten; one line in the operator log. A modal box
+// still up is closed first and nothing else done (BoxClosed): the handler that opened it
+// finishes before the windows go.
+ResetOutcome ResetForNextVisitor(Platform& platform);
 
 // The end the main menu's exit button gives: the display mode put back, then the application
 // ends. For the signals that end the kiosk from outside.
 void EndAsFromTheExitButton(Platform& platform);
 
-class IdleReset;
 // The idle reset of the running window set; null when IdleResetSeconds is 0.
 IdleReset* WindowSetIdleReset();
 

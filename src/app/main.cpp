@@ -2,20 +2,30 @@
 #include "ExitSignals.h"
 #include "KioskApplication.h"
 #include "KioskDialogs.h"
+#include "KioskMetrics.h"
 #include "KioskSettings.h"
 #include "MainMenuWindow.h"
+#include "MetricsWriter.h"
 #include "OperatorLog.h"
-#include "PublishedCodes.h"
+#include "PublishedCodesWarning.h"
 #include "ServiceWatchdog.h"
+#include "WebEngineVersion.h"
 #include "WebKitBrowserFactory.h"
 #include "WindowSet.h"
 #include "X11DesktopServices.h"
 
 #include <QMessageBox>
-#include <QScopeGuard>
-#include <QThread>
 
 namespace {
+
+// The program's first code, before the libraries' initialisers and main: a stop that comes at
+// any moment of the start is kept (see ExitSignals.h).
+void CatchExitSignalsFirst(int, char**, char**) {
+    CatchExitSignals();
+}
+using Initialiser = void (*)(int, char**, char**);
+[[gnu::used, gnu::section(".preinit_array")]] Initialiser catchExitSignalsFirst =
+    CatchExitSignalsFirst;
 
 // Why the kiosk stops, in a box on screen (the journal has it too).
 void ShowWhyItStops(const QString& text) {
@@ -31,6 +41,9 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     KioskApplication app(qtArgc, argv);
     (void)argc;
+    // A stop caught since the program began is read from here on. Until the window set exists it
+    // ends the start at the next of these steps, with status 0.
+    ExitSignals exitSignals;
     InstallFontSubstitutions();
     // Pinged from this loop from the start: a box on screen at start-up still runs it.
     ServiceWatchdog watchdog;
@@ -40,7 +53,8 @@ int main(int argc, char** argv) {
     if (const auto* error = std::get_if<SettingsError>(&loaded)) {
         WriteOperatorLog(error->Text());
         ShowWhyItStops(error->Text());
-        return 2;
+        // A stop closes the box.
+        return exitSignals.StopAsked() ? 0 : 2;
     }
     const KioskSettings& settings = std::get<KioskSettings>(loaded);
 
@@ -49,31 +63,19 @@ int main(int argc, char** argv) {
         WriteOperatorLog(QStringLiteral("error: the web engine cannot open the X display"));
         return 1;
     }
-    // A published default code lets anyone who has read the documentation leave the kiosk:
-    // said in the journal at every start. Its check is a few hash verifications (a few hundred
-    // ms of CPU), made off the UI thread when a core has nothing else to do, so that the
-    // start-up does not wait for them; the lines are written from the event loop.
-    QThread* codeCheck = QThread::create([&app, settings] {
-        for (const SettingsError& error : PublishedCodesInForce(settings))
-            QMetaObject::invokeMethod(
-                &app,
-                [text = error.Text()] { WriteOperatorLog(QStringLiteral("warning: ") + text); },
-                Qt::QueuedConnection);
-    });
-    codeCheck->start(QThread::IdlePriority);
-    const auto waitForCodeCheck = qScopeGuard([codeCheck] {
-        codeCheck->wait();
-        delete codeCheck;
-    });
+    if (exitSignals.StopAsked())
+        return 0;
+    const PublishedCodesWarning publishedCodes(settings);
 
     X11DesktopServices desktop(QString::fromUtf16(ApplicationTitle));
     desktop.ExpectStaysOpen(settings.ShellCommand);
     WebKitBrowserFactory browsers(settings);
     Platform platform{desktop, browsers, settings};
     app.SetExceptionBox(&desktop);
+    // The metrics file for the IT desk's Prometheus (MetricsDir).
+    const MetricsWriter metrics(platform, QStringLiteral(KIOSK_VERSION), WebEngineVersion());
+    KioskMetrics::Instance().SetWatchdogEnabled(watchdog.PingIntervalMs() > 0);
 
-    // From here on a signal ends the kiosk as its exit button does, display mode put back.
-    const ExitSignals exitSignals([&platform] { EndAsFromTheExitButton(platform); });
     // Pages never run outside the engine's sandbox: the kiosk ends (its views and their
     // processes with it) and then says why.
     bool unsandboxed = false;
@@ -81,8 +83,11 @@ int main(int argc, char** argv) {
         unsandboxed = true;
         EndAsFromTheExitButton(platform);
     });
-    if (!CreateWindowSet(platform))
+    if (exitSignals.StopAsked() || !CreateWindowSet(platform))
         return 0;
+    // From here on a signal ends the kiosk as its exit button does, display mode put back; one
+    // that came while the windows were made does so now.
+    exitSignals.EndThrough([&platform] { EndAsFromTheExitButton(platform); });
     // A signal or an unsandboxed web process during start-up asked for the end before there
     // was a loop to quit.
     if (!desktop.EndAsked()) {

@@ -4,9 +4,12 @@
 #include "ContentWindow.h"
 #include "DisplayModeSwitch.h"
 #include "HandlerBoundary.h"
+#include "KioskMetrics.h"
 #include "KioskSettings.h"
 #include "ProcedureWindow.h"
 #include "SpeedButton.h"
+
+#include <QFileInfo>
 
 CatalogueWindow::CatalogueWindow(Platform& platform, const QString& name,
                                  std::span<const Entry> entries)
@@ -39,5 +42,8 @@ void CatalogueWindow::Image1Click() {
 }
 
 void CatalogueWindow::EntryClick(const Entry& entry) {
+    KioskMetrics::Instance().CountOpened(
+        OpenedPage::CatalogueEntry,
+        QFileInfo(QString::fromUtf8(entry.pageFile)).completeBaseName());
     OpenPage(Form3, platform_.settings.LocalPage(QString::fromUtf8(entry.pageFile)));
 }

@@ -4,7 +4,10 @@
 #include "ContentWindow.h"
 #include "ui_WebWindow.h"
 
+#include <QElapsedTimer>
 #include <QString>
+
+#include <chrono>
 
 class TForm2 : public ContentWindow, public Ui::TForm2 {
     Q_OBJECT
@@ -29,12 +32,17 @@ public:
 private:
     // Connects the four browser events to their handlers.
     void ConnectBrowserEvents();
-    // A refused new-window request: the restricted-site notice, then a touch at the corner.
+    // A refused new-window request: the restricted-site notice, then a touch at the corner;
+    // nothing more when no visitor would read it (DecideRefusalNotice).
     void RefuseNewWindow();
 
     // While the restricted-site notice is up: a page asking for window after window gets the
     // one notice, not one for each request.
     bool noticeUp_ = false;
+    // Since the last notice was dismissed (invalid before the first), and how long before
+    // that the visitor's last input, the dismissal itself, had come.
+    QElapsedTimer sinceNoticeGone_;
+    std::chrono::milliseconds inputAgeAtNoticeGone_{0};
 };
 
 namespace Unit2 {

@@ -6,6 +6,7 @@
 #include "LinkPolicy.h"
 #include "OperatorLog.h"
 #include "PopWinRewrite.h"
+#include "VisitorPresence.h"
 
 #include <QScopeGuard>
 
@@ -97,11 +98,28 @@ void TForm2::RefuseNewWindow() {
     if (noticeUp_)
         return;
     DesktopServices& desktop = platform_.desktop;
+    // A page that asks again the moment its notice is dismissed, or once the visitor has left,
+    // is refused without one: each notice wants a touch, and the idle reset must find none up.
+    const std::optional<std::chrono::milliseconds> sinceDismissal =
+        sinceNoticeGone_.isValid()
+            ? std::optional(std::chrono::milliseconds(sinceNoticeGone_.elapsed()) +
+                            inputAgeAtNoticeGone_)
+            : std::nullopt;
+    switch (DecideRefusalNotice(desktop.SinceLastInput(), sinceDismissal,
+                                std::chrono::seconds(platform_.settings.IdleResetSeconds))) {
+    case RefusalNotice::Silent:
+        return;
+    case RefusalNotice::Shown:
+        break;
+    }
     {
         noticeUp_ = true;
         const auto noticeGone = qScopeGuard([this] { noticeUp_ = false; });
         desktop.ShowNotice(RestrictedSiteNotice + platform_.settings.SupportPhone);
     }
+    // The touch that dismissed it has just been taken in, even when the box went at once.
+    inputAgeAtNoticeGone_ = desktop.SinceLastInput();
+    sinceNoticeGone_.start();
     // Browser events ran inside the notice's loop and may have changed the shared texts; from
     // here on only the pointer is touched. The click at the corner lands on the page and gives
     // it the keyboard focus back.

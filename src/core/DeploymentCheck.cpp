@@ -1,5 +1,6 @@
 #include "DeploymentCheck.h"
 
+#include "CommandLine.h"
 #include "ContentFiles.h"
 #include "EffectiveUser.h"
 
@@ -45,7 +46,81 @@ DeploymentFinding ContentFile(const KioskSettings& settings, const QString& role
     return finding;
 }
 
+// Why `path` cannot be started by this user, or nothing.
+std::optional<QString> ProgramProblem(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return QStringLiteral("does not exist");
+        if (error == EACCES)
+            return QStringLiteral("cannot be reached: user %1 may not pass through %2")
+                .arg(EffectiveUserName(), BlockingDirectory(path));
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("is a directory, not a program");
+    if (::faccessat(AT_FDCWD, native.constData(), X_OK, AT_EACCESS) != 0)
+        return QStringLiteral("user %1 may not run it (not executable)").arg(EffectiveUserName());
+    return std::nullopt;
+}
+
+DeploymentFinding OperatorProgram(const QString& key, const QString& role,
+                                  const QString& commandLine, const QString& contentDir,
+                                  const QString& searchPath, const QString& consequence) {
+    const QStringList parts = SplitCommandLine(commandLine);
+    const QString program = parts.isEmpty() ? QString() : parts.first();
+    DeploymentFinding finding{key, role + QStringLiteral("'s program ") + program, {}};
+    if (program.contains(QLatin1Char('/'))) {
+        const QString path = QDir::cleanPath(QDir(contentDir).absoluteFilePath(program));
+        finding.what = role + QStringLiteral("'s program ") + path;
+        if (const auto problem = ProgramProblem(path))
+            finding.problem = *problem + QStringLiteral(": ") + consequence;
+        return finding;
+    }
+    // As execvp searches: the first directory that holds the name and lets this user run it.
+    std::optional<QString> firstProblem;
+    for (const QString& dir : searchPath.split(QLatin1Char(':'))) {
+        const QString path = QDir(dir.isEmpty() ? QStringLiteral(".") : dir).filePath(program);
+        // A directory this user cannot search holds nothing it could run.
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            continue;
+        const auto problem = ProgramProblem(path);
+        if (!problem) {
+            finding.what = role + QStringLiteral("'s program ") + path;
+            return finding;
+        }
+        if (!firstProblem) {
+            finding.what = role + QStringLiteral("'s program ") + path;
+            firstProblem = problem;
+        }
+    }
+    finding.problem =
+        firstProblem ? *firstProblem + QStringLiteral(": ") + consequence
+                     : QStringLiteral("not found on PATH (%1): %2").arg(searchPath, consequence);
+    return finding;
+}
+
 } // namespace
+
+QList<DeploymentFinding> CheckOperatorPrograms(const KioskSettings& settings,
+                                               const QString& searchPath) {
+    return {
+        OperatorProgram(QStringLiteral("ShutdownCommand"), QStringLiteral("shutdown command"),
+                        settings.ShutdownCommand, settings.ContentDir, searchPath,
+                        QStringLiteral("the shutdown code would not shut the kiosk down")),
+        OperatorProgram(QStringLiteral("ShellCommand"), QStringLiteral("shell command"),
+                        settings.ShellCommand, settings.ContentDir, searchPath,
+                        QStringLiteral("the shell code would open no terminal")),
+    };
+}
+
+SettingsError FindingError(const DeploymentFinding& finding, const KioskSettings& settings) {
+    return SettingsError{finding.key, finding.what + QLatin1String(": ") + finding.problem,
+                         settings.SettingsFile};
+}
 
 std::optional<QString> FileProblem(const QString& dir, const QString& name) {
     const QString path = QDir(dir).filePath(name);
@@ -128,8 +203,7 @@ SettingsResult LoadDeployment(const QString& settingsPath) {
     if (const auto* settings = std::get_if<KioskSettings>(&loaded)) {
         for (const DeploymentFinding& finding : CheckStartupFiles(*settings)) {
             if (!finding.Passed())
-                return SettingsError{finding.key,
-                                     finding.what + QLatin1String(": ") + finding.problem};
+                return FindingError(finding, *settings);
         }
     }
     return loaded;

@@ -19,6 +19,10 @@ struct DeploymentFinding {
     bool Passed() const { return problem.isEmpty(); }
 };
 
+// A failed finding as the kiosk's message gives it: the setting, what was checked and why it
+// failed, and the settings file.
+SettingsError FindingError(const DeploymentFinding& finding, const KioskSettings& settings);
+
 // ContentDir is a directory this user can read, and holds the blank page and the two glyph
 // bitmaps of the side panels. Without them the content windows show the engine's error page
 // and buttons without pictures.
@@ -28,6 +32,13 @@ QList<DeploymentFinding> CheckStartupFiles(const KioskSettings& settings);
 // procedure catalogue and the 6 of the department catalogue.
 const QStringList& LocalPageFiles();
 QList<DeploymentFinding> CheckLocalPages(const KioskSettings& settings);
+
+// The program of ShutdownCommand and of ShellCommand can be started by this user: found on
+// `searchPath` (the PATH the kiosk runs with) when its name has no slash, else taken from
+// ContentDir (the kiosk's working directory), and executable. The kiosk starts without them;
+// the code would then do nothing but say so.
+QList<DeploymentFinding> CheckOperatorPrograms(const KioskSettings& settings,
+                                               const QString& searchPath);
 
 // Why a file named `name` in `dir` cannot be used, or nothing. Names are case-sensitive here,
 // unlike on the desktops where deployments are often prepared: a file that differs only in case

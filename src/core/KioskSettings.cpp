@@ -1,6 +1,7 @@
 #include "KioskSettings.h"
 
 #include "CodeHashCost.h"
+#include "CommandLine.h"
 #include "LinkPolicy.h"
 #include "LoadedHost.h"
 #include "SettingsFile.h"
@@ -12,6 +13,8 @@
 #include <QSettings>
 #include <QStringDecoder>
 #include <QUrl>
+
+#include <algorithm>
 
 QString KioskSettings::LocalPage(const QString& fileName) const {
     return QDir(ContentDir).filePath(fileName);
@@ -29,7 +32,10 @@ bool KioskSettings::HoldsLocalPage(const QString& fileAddress) const {
 QString SettingsError::Text() const {
     if (key.isEmpty()) // not about a setting: the user the kiosk runs as
         return message;
-    return QStringLiteral("kiosk.ini: %1: %2").arg(key, message);
+    // The file's name, not its path: the same line for the same mistake wherever the file lies,
+    // and where a message is about the file itself, the message gives its whole path.
+    const QString name = file.isEmpty() ? QStringLiteral("kiosk.ini") : QFileInfo(file).fileName();
+    return QStringLiteral("%1: %2: %3").arg(name, key, message);
 }
 
 QString SettingsFilePath(const QString& executableDir) {
@@ -106,6 +112,7 @@ const QStringList& KnownSettingKeys() {
         QStringLiteral("ProxyUrl"),
         QStringLiteral("ContentEncoding"),
         QStringLiteral("IdleResetSeconds"),
+        QStringLiteral("MetricsDir"),
     };
     return keys;
 }
@@ -117,22 +124,31 @@ SettingsResult LoadKioskSettings(const QString& path) {
     return *report.settings;
 }
 
-SettingsReport CheckKioskSettings(const QString& givenPath) {
+namespace {
+
+// Every problem of the file at `path`, the one the operator edits.
+SettingsReport CheckSettingsAt(const QString& path) {
     SettingsReport report;
     QList<SettingsError>& errors = report.errors;
     auto fail = [&](SettingsError error) { errors << std::move(error); };
-    // Messages name the file the operator edits, and a relative ContentDir is taken from its
-    // folder, also when the kiosk reads it through the link beside itself.
-    const QString path = SettingsFileItself(givenPath);
     if (auto error = CheckSettingsFile(path)) {
         fail(*error);
         return report;
     }
+    // The command lines as written: what QSettings makes of a ';' or of quotes inside them is
+    // not the command the deployer wrote.
+    const QStringList commandKeys = {QStringLiteral("ShutdownCommand"),
+                                     QStringLiteral("ShellCommand")};
+    QList<SettingsError> misreadCommands;
     {
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            errors << CheckSettingsKeys(path, file.readAll(), KnownSettingKeys());
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            errors << CheckSettingsKeys(path, bytes, KnownSettingKeys());
+            misreadCommands = CheckCommandValues(path, bytes, commandKeys);
+        }
     }
+    errors << misreadCommands;
     // The checks across settings below make sense only once each value on its own is good.
     const qsizetype unknownKeys = errors.size();
     QSettings ini(path, QSettings::IniFormat);
@@ -178,6 +194,7 @@ SettingsReport CheckKioskSettings(const QString& givenPath) {
     optional("ShellCommand", s.ShellCommand, QStringLiteral("xterm -e bash -l"));
     optional("WeatherHost", s.WeatherHost, QString());
     optional("ProxyUrl", s.ProxyUrl, QString());
+    optional("MetricsDir", s.MetricsDir, s.MetricsDir);
     const QString defaultEncoding = s.ContentEncoding;
     optional("ContentEncoding", s.ContentEncoding, defaultEncoding);
 
@@ -212,6 +229,11 @@ SettingsReport CheckKioskSettings(const QString& givenPath) {
                                QStringLiteral("must be a number of seconds from 0 (off) "
                                               "to 86400")});
     }
+
+    // The kiosk's working directory is ContentDir: a relative folder would be read from there.
+    if (!s.MetricsDir.isEmpty() && !QDir::isAbsolutePath(s.MetricsDir))
+        fail(SettingsError{QStringLiteral("MetricsDir"),
+                           QStringLiteral("\"%1\" is not an absolute path").arg(s.MetricsDir)});
 
     const QString flag = ReadText(ini, QStringLiteral("RestDayScheduler")).toLower();
     if (flag == QLatin1String("true") || flag == QLatin1String("1"))
@@ -307,10 +329,33 @@ SettingsReport CheckKioskSettings(const QString& givenPath) {
     }
     for (auto [key, field] : std::initializer_list<std::pair<const char*, const QString*>>{
              {"ShutdownCommand", &s.ShutdownCommand}, {"ShellCommand", &s.ShellCommand}}) {
-        if (field->trimmed().isEmpty())
+        if (field->trimmed().isEmpty()) {
             fail(SettingsError{QLatin1String(key), QStringLiteral("must not be empty")});
+            continue;
+        }
+        // A line already misread says so; the rest is judged as read, as the kiosk would split
+        // and start it.
+        const bool misread =
+            std::any_of(misreadCommands.cbegin(), misreadCommands.cend(),
+                        [key](const SettingsError& e) { return e.key == QLatin1String(key); });
+        if (const std::optional<QString> problem = ShellSyntaxProblem(*field); problem && !misread)
+            fail(SettingsError{QLatin1String(key), *problem});
     }
     if (errors.isEmpty())
         report.settings = std::move(s);
+    return report;
+}
+
+} // namespace
+
+SettingsReport CheckKioskSettings(const QString& givenPath) {
+    // Messages name the file the operator edits, and a relative ContentDir is taken from its
+    // folder, also when the kiosk reads it through the link beside itself.
+    const QString path = SettingsFileItself(givenPath);
+    SettingsReport report = CheckSettingsAt(path);
+    for (SettingsError& error : report.errors)
+        error.file = path;
+    if (report.settings)
+        report.settings->SettingsFile = path;
     return report;
 }

@@ -2,6 +2,7 @@
 
 #include "ContentFiles.h"
 #include "DefaultCodeHashes.h"
+#include "MetricsFile.h"
 
 #include <QList>
 #include <QString>
@@ -59,6 +60,13 @@ struct KioskSettings {
     // After this many seconds without a touch the kiosk goes back to the main menu and forgets
     // the visit (pages, history, cookies, storage); 0 leaves it as it is.
     int IdleResetSeconds = 0;
+    // The folder of node exporter's textfile collector the kiosk writes its metrics file into;
+    // empty, or a folder that does not exist: no metrics written.
+    QString MetricsDir = QString::fromLatin1(DefaultMetricsDir);
+
+    // The file these were read from, as the operator edits it (the target of a link): what
+    // the messages about them name.
+    QString SettingsFile;
 
     // A local page: ContentDir joined with its file name.
     QString LocalPage(const QString& fileName) const;
@@ -73,7 +81,11 @@ struct KioskSettings {
 struct SettingsError {
     QString key;
     QString message;
-    QString Text() const; // one line: "kiosk.ini: <key>: <message>", or the message alone
+    // The settings file it is about, as the operator edits it; empty: one not named yet.
+    QString file = {};
+    // One line: "<file name>: <key>: <message>" ("kiosk.ini: ExitCode: ..."; "kiosk.ini" when no
+    // file is named), or the message alone when there is no key.
+    QString Text() const;
 };
 
 using SettingsResult = std::variant<KioskSettings, SettingsError>;

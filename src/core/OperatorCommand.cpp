@@ -1,5 +1,6 @@
 #include "OperatorCommand.h"
 
+#include "CommandLine.h"
 #include "OperatorLog.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,8 @@
 QProcess* StartOperatorCommand(const QString& commandLine,
                                std::function<void(const QString& notice)> failed,
                                CommandLife life) {
-    QStringList parts = QProcess::splitCommand(commandLine);
+    // Split as the settings check judged it (CommandLine.h).
+    QStringList parts = SplitCommandLine(commandLine);
     if (parts.isEmpty())
         return nullptr;
     const QString program = parts.takeFirst();

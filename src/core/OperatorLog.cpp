@@ -1,5 +1,6 @@
 #include "OperatorLog.h"
 
+#include "KioskMetrics.h"
 #include "LogCoalescer.h"
 
 #include <QCoreApplication>
@@ -110,6 +111,7 @@ void WriteOperatorLogCoalesced(const QString& kind, const QString& detail) {
 }
 
 void LogRefusal(Refusal refusal, const QString& address) {
+    KioskMetrics::Instance().CountRefusal(refusal);
     switch (refusal) {
     case Refusal::Navigation:
         WriteOperatorLogCoalesced(QStringLiteral("refused navigation"), LoggableAddress(address));

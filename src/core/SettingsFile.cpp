@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -208,38 +209,140 @@ QString NearestKey(const QString& key, const QStringList& known) {
     return nearest;
 }
 
-QList<SettingsError> CheckSettingsKeys(const QString& path, const QByteArray& bytes,
-                                       const QStringList& known) {
-    QList<SettingsError> errors;
+namespace {
+
+// One "Name=value" line of the file: its name, its value as written (continued over the lines
+// after a trailing backslash) and its 1-based line number.
+struct SettingLine {
+    QString key;
+    QString value;
+    int line = 0;
+};
+
+QList<SettingLine> SettingLines(const QByteArray& bytes) {
+    QList<SettingLine> settings;
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     const QStringList lines = text.split(QLatin1Char('\n'));
+    auto withoutCr = [](QString line) {
+        while (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        return line;
+    };
     for (qsizetype index = 0; index < lines.size(); ++index) {
-        const QString trimmed = lines[index].trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) ||
-            trimmed.startsWith(QLatin1Char('[')))
-            continue;
+        const int number = int(index) + 1;
+        QString rest = withoutCr(lines[index]);
+        const QString trimmed = rest.trimmed();
         const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
-        if (equals < 0)
+        if (trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('[')) ||
+            equals < 0)
             continue;
-        const QString key = trimmed.left(equals).trimmed();
-        if (!known.contains(key)) {
-            errors << SettingsError{key, QStringLiteral("%1 line %2: not a setting of the kiosk "
-                                                        "(did you mean %3?)")
-                                             .arg(path)
-                                             .arg(index + 1)
-                                             .arg(NearestKey(key, known))};
-        }
-        // A value continued over the next lines after a trailing backslash.
-        QString rest = lines[index];
-        while (rest.endsWith(QLatin1Char('\r')))
-            rest.chop(1);
+        QString value = trimmed.mid(equals + 1).trimmed();
         while (EndsInContinuation(rest) && index + 1 < lines.size()) {
-            rest = lines[++index];
-            while (rest.endsWith(QLatin1Char('\r')))
-                rest.chop(1);
+            rest = withoutCr(lines[++index]);
+            value.chop(1);
+            value += rest;
         }
+        settings << SettingLine{trimmed.left(equals).trimmed(), value, number};
+    }
+    return settings;
+}
+
+// What QSettings would do to a value that differs from what was written, or nothing. It reads
+// a double quote as opening or closing a quoted part, a backslash as escaping the next
+// character, an unquoted ';' as the start of a comment, and an unquoted comma as the end of a
+// list item.
+std::optional<QString> CommandMisread(const QString& value) {
+    bool inQuote = false;
+    qsizetype itemStart = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == QLatin1Char('\\')) {
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            bool whole = true; // the quotes hold a whole item, as around a hash or a list item
+            if (!inQuote) {
+                whole = value.mid(itemStart, i - itemStart).trimmed().isEmpty();
+            } else {
+                qsizetype after = i + 1;
+                while (after < value.size() && value[after].isSpace())
+                    ++after;
+                whole = after == value.size() || value[after] == QLatin1Char(',') ||
+                        value[after] == QLatin1Char(';');
+            }
+            if (!whole)
+                return QStringLiteral("the INI reader takes away double quotes inside a value "
+                                      "(and the blanks after them), so the command would not get "
+                                      "them: write each as \\\", or put the whole value in double "
+                                      "quotes with each double quote inside written \\\"");
+            inQuote = !inQuote;
+            continue;
+        }
+        if (inQuote)
+            continue;
+        if (c == QLatin1Char(';'))
+            return QStringLiteral("the INI reader ends the value at its ';' (a comment starts "
+                                  "there), so the command would lose what follows: put the whole "
+                                  "value in double quotes, with each double quote inside written "
+                                  "\\\"");
+        if (c == QLatin1Char(','))
+            itemStart = i + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QList<SettingsError> CheckSettingsKeys(const QString& path, const QByteArray& bytes,
+                                       const QStringList& known) {
+    QList<SettingsError> errors;
+    // The lines of each known setting, in the order the settings first appear.
+    QStringList given;
+    QHash<QString, QList<int>> linesOf;
+    for (const SettingLine& setting : SettingLines(bytes)) {
+        if (known.contains(setting.key)) {
+            if (!linesOf.contains(setting.key))
+                given << setting.key;
+            linesOf[setting.key] << setting.line;
+            continue;
+        }
+        errors << SettingsError{setting.key,
+                                QStringLiteral("%1 line %2: not a setting of the kiosk (did you "
+                                               "mean %3?)")
+                                    .arg(path)
+                                    .arg(setting.line)
+                                    .arg(NearestKey(setting.key, known))};
+    }
+    // QSettings keeps the last of a setting given twice without a word: the deployer may well
+    // have edited the first one.
+    for (const QString& key : given) {
+        const QList<int>& at = linesOf[key];
+        if (at.size() < 2)
+            continue;
+        QStringList numbers;
+        for (const int line : at)
+            numbers << QString::number(line);
+        const QString last = numbers.takeLast();
+        errors << SettingsError{key, QStringLiteral("%1 lines %2 and %3: given more than once, "
+                                                    "and only the last would count: keep one")
+                                         .arg(path, numbers.join(QStringLiteral(", ")), last)};
+    }
+    return errors;
+}
+
+QList<SettingsError> CheckCommandValues(const QString& path, const QByteArray& bytes,
+                                        const QStringList& keys) {
+    QList<SettingsError> errors;
+    for (const SettingLine& setting : SettingLines(bytes)) {
+        if (!keys.contains(setting.key))
+            continue;
+        if (const std::optional<QString> misread = CommandMisread(setting.value))
+            errors << SettingsError{
+                setting.key,
+                QStringLiteral("%1 line %2: %3").arg(path).arg(setting.line).arg(*misread)};
     }
     return errors;
 }

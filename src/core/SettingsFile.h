@@ -23,9 +23,17 @@ std::optional<SettingsError> CheckSettingsText(const QString& path, const QByteA
 
 // The settings in the file whose names are not in `known`, each as an error naming the setting,
 // its line and the nearest known name: a misspelt name would otherwise leave its setting at the
-// default without a word.
+// default without a word. And each known setting given on more than one line, naming the lines:
+// QSettings would take the last one without a word.
 QList<SettingsError> CheckSettingsKeys(const QString& path, const QByteArray& bytes,
                                        const QStringList& known);
+
+// The values of `keys` (the command lines) as written, before QSettings reads them: a ';' outside
+// double quotes ends the value there (a comment starts), and double quotes inside the value are
+// taken away with the blanks after them. Either way the command would not be the one written.
+// Each as an error naming the setting and its line.
+QList<SettingsError> CheckCommandValues(const QString& path, const QByteArray& bytes,
+                                        const QStringList& keys);
 
 // The known name nearest to `key` (fewest letters to change, letter case aside).
 QString NearestKey(const QString& key, const QStringList& known);

@@ -4,7 +4,9 @@
 #include "HandlerBoundary.h"
 #include "KeypadDecision.h"
 #include "KeypadThrottleFile.h"
+#include "KioskMetrics.h"
 #include "KioskSettings.h"
+#include "OperatorLog.h"
 
 #include <utility>
 
@@ -13,7 +15,8 @@ TForm26* Form26 = nullptr;
 TForm26::TForm26(Platform& platform)
     : KioskForm(platform, QStringLiteral("Form26"), Placement::Centred, QSize(336, 270),
                 Visibility::Hidden),
-      throttleFile_(KeypadThrottleFilePath()), throttle_(LoadKeypadThrottle(throttleFile_, Now())) {
+      throttleFile_(KeypadThrottleFilePath()),
+      throttle_(LoadKeypadThrottle(throttleFile_, Now(), WallNow())) {
     setupUi(this);
     Label3->setText(QStringLiteral("电话：") + platform_.settings.SupportPhone + QLatin1Char(' ') +
                     platform_.settings.SupportPhone2);
@@ -67,20 +70,48 @@ void TForm26::Button1Click() {
     verifier_.Start(EnteredCode, platform_.settings);
 }
 
+namespace {
+
+// The operator log's line for a right code: which code it was, never its digits.
+QString LogLine(KeypadAction action) {
+    switch (action) {
+    case KeypadAction::Shutdown:
+        return QStringLiteral("the shutdown code was entered: running ShutdownCommand");
+    case KeypadAction::ServiceExit:
+        return QStringLiteral("ended by the service exit code");
+    case KeypadAction::Exit:
+        return QStringLiteral("ended by the exit code");
+    case KeypadAction::Shell:
+        return QStringLiteral("the shell code was entered: running ShellCommand");
+    case KeypadAction::Nothing:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
 void TForm26::Decided(KeypadAction action) {
-    const std::string before = throttle_.ToText();
-    if (action == KeypadAction::Nothing)
-        throttle_.RecordWrong(Now());
-    else
-        throttle_.RecordRight();
-    if (throttle_.ToText() != before)
-        SaveKeypadThrottle(throttleFile_, throttle_);
+    if (action == KeypadAction::Nothing) {
+        const KeypadThrottle::Time now = Now();
+        throttle_.RecordWrong(now);
+        KioskMetrics::Instance().CountKeypadWrong();
+        SaveKeypadThrottle(throttleFile_, throttle_, now, WallNow());
+        // The entry as it is now, if the operator confirmed again meanwhile.
+        if (std::exchange(confirmWaiting_, false))
+            Button1Click();
+        return;
+    }
+    // A right code leaves the throttle as it is: the wrong ones before it still count.
+    confirmWaiting_ = false;
+    WriteOperatorLog(LogLine(action));
     const KioskSettings& settings = platform_.settings;
     switch (action) {
     case KeypadAction::Shutdown:
         // The kiosk stays as it is until the system's shutdown ends it.
         platform_.desktop.RunCommand(settings.ShutdownCommand);
         break;
+    case KeypadAction::ServiceExit:
     case KeypadAction::Exit:
         // The display is put back first: nothing on the way out restores it afterwards.
         if (SavedDisplayMode)
@@ -91,12 +122,8 @@ void TForm26::Decided(KeypadAction action) {
         platform_.desktop.RunCommand(settings.ShellCommand);
         break;
     case KeypadAction::Nothing:
-        // The entry as it is now, if the operator confirmed again meanwhile.
-        if (std::exchange(confirmWaiting_, false))
-            Button1Click();
-        return;
+        break;
     }
-    confirmWaiting_ = false;
 }
 
 void TForm26::SpeedButton1Click() {

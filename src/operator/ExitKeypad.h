@@ -46,8 +46,14 @@ public:
     void Button1Click();
     // Whether a confirmed entry is still being checked.
     bool Deciding() const { return verifier_.Busy(); }
-    // The clock of the throttle; tests set their own.
-    std::function<KeypadThrottle::Time()> Now = [] { return std::chrono::system_clock::now(); };
+    // Whether the throttle ignores confirmations now (the IT desk's metrics).
+    bool ThrottleDelaying() const { return !throttle_.Accepts(Now()); }
+    // The clocks of the throttle: the monotonic one it runs on, and the wall clock of its state
+    // file. Tests set their own.
+    std::function<KeypadThrottle::Time()> Now = [] { return std::chrono::steady_clock::now(); };
+    std::function<KeypadThrottle::WallTime()> WallNow = [] {
+        return std::chrono::system_clock::now();
+    };
     // "返  回": hides the keypad; the entry stays until the next opening clears it.
     void SpeedButton1Click();
 
@@ -63,7 +69,7 @@ private:
 
     KeypadVerifier verifier_;
     // Kept in the kiosk user's state folder: a restart (the main menu's exit is open to
-    // everyone) does not start the series afresh.
+    // everyone) does not give fresh tries.
     const QString throttleFile_;
     KeypadThrottle throttle_;
     bool confirmWaiting_ = false; // touched while an entry was being checked

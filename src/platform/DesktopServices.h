@@ -53,9 +53,18 @@ public:
     virtual void ShowNotice(const QString& text) = 0;
     virtual void SetWorkingDirectory(const QString& path) = 0;
     virtual QString ModuleFileName() = 0;
-    // How long since the last input anywhere on the display (a touch, a key), whichever window
-    // took it, the engine's own included.
+    // How long since the visitor's last input anywhere on the display (a touch, a key),
+    // whichever window took it, the engine's own included. What the kiosk injects itself (its
+    // clicks, its keys, its pointer moves) is no visitor's input.
     virtual std::chrono::milliseconds SinceLastInput() = 0;
+    // Reads a small grid of points of the primary display back and counts their distinct
+    // colours: a screen showing anything has many, a blank or dark one has one. Nothing is kept.
+    // Nothing when the display cannot be read.
+    virtual std::optional<int> CountScreenColours() = 0;
+    // Empties what a visitor's keys leave in the display for the next one: the clipboard and
+    // the primary selection (whichever program holds them), and the keyboard's locked and
+    // latched modifiers and its group (Caps Lock left on), back as they were at start.
+    virtual void ForgetVisitorInput() = 0;
 
     // The application object's default exception box: the message (full stop added) under the
     // application title, error icon, one OK button.

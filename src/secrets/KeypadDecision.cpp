@@ -11,8 +11,9 @@ KeypadAction DecideKeypad(const QString& enteredCode, const KioskSettings& setti
     // at the first match also spares the remaining verifications.
     if (VerifyPasscode(enteredCode, settings.ShutdownCode))
         return KeypadAction::Shutdown;
-    if (VerifyPasscode(enteredCode, settings.ServiceExitCode) ||
-        VerifyPasscode(enteredCode, settings.ExitCode))
+    if (VerifyPasscode(enteredCode, settings.ServiceExitCode))
+        return KeypadAction::ServiceExit;
+    if (VerifyPasscode(enteredCode, settings.ExitCode))
         return KeypadAction::Exit;
     if (VerifyPasscode(enteredCode, settings.ShellCode))
         return KeypadAction::Shell;

@@ -14,17 +14,20 @@ QString KeypadThrottleFilePath() {
     return state + QStringLiteral("/kiosk/keypad");
 }
 
-KeypadThrottle LoadKeypadThrottle(const QString& path, KeypadThrottle::Time now) {
+KeypadThrottle LoadKeypadThrottle(const QString& path, KeypadThrottle::Time now,
+                                  KeypadThrottle::WallTime wallNow) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    // Ours is a few dozen bytes; anything much larger is not ours.
-    const QByteArray text = file.read(256);
-    return KeypadThrottle::FromText(std::string_view(text.constData(), size_t(text.size())), now);
+    // Ours is a few hundred bytes at most; anything much larger is not ours.
+    const QByteArray text = file.read(1024);
+    return KeypadThrottle::FromText(std::string_view(text.constData(), size_t(text.size())), now,
+                                    wallNow);
 }
 
-void SaveKeypadThrottle(const QString& path, const KeypadThrottle& throttle) {
-    const std::string text = throttle.ToText();
+void SaveKeypadThrottle(const QString& path, const KeypadThrottle& throttle,
+                        KeypadThrottle::Time now, KeypadThrottle::WallTime wallNow) {
+    const std::string text = throttle.ToText(now, wallNow);
     QString error;
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         error = QStringLiteral("cannot create its folder");

@@ -9,9 +9,12 @@
 QString KeypadThrottleFilePath();
 
 // The throttle as the file holds it; a missing, unreadable or corrupt file is a fresh throttle.
-KeypadThrottle LoadKeypadThrottle(const QString& path, KeypadThrottle::Time now);
+// `now` and `wallNow` are the same moment on the two clocks (KeypadThrottle::FromText).
+KeypadThrottle LoadKeypadThrottle(const QString& path, KeypadThrottle::Time now,
+                                  KeypadThrottle::WallTime wallNow);
 
 // Writes the throttle whole (a crash leaves the old file or the new one, never half of one),
 // readable by the kiosk's user only. A failure goes to the operator log; the throttle holds
 // for this run all the same.
-void SaveKeypadThrottle(const QString& path, const KeypadThrottle& throttle);
+void SaveKeypadThrottle(const QString& path, const KeypadThrottle& throttle,
+                        KeypadThrottle::Time now, KeypadThrottle::WallTime wallNow);

@@ -18,8 +18,11 @@ QList<SettingsError> PublishedCodesInForce(const KioskSettings& settings) {
         if (VerifyPasscode(QLatin1String(code.published), code.hash))
             inForce << SettingsError{
                 QLatin1String(code.key),
+                // Typed at the tool's own prompt, the code stays out of the shell's history.
                 QStringLiteral("is still the published default code, which anyone can look up: "
-                               "set a code of your own (echo <digits 1-5> | kiosk-passcode)")};
+                               "set a code of your own (run kiosk-passcode, type the digits 1-5 "
+                               "at its prompt)"),
+                settings.SettingsFile};
     }
     return inForce;
 }

@@ -9,7 +9,9 @@
 #include "HandlerBoundary.h"
 #include "InformationWindow.h"
 #include "KioskForm.h"
+#include "KioskMetrics.h"
 #include "KioskSettings.h"
+#include "OperatorLog.h"
 #include "ProcedureCatalogue.h"
 #include "RestDay.h"
 #include "SpeedButton.h"
@@ -43,8 +45,19 @@ TForm1::TForm1(Platform& platform)
     ConnectHandler(SpeedButton6, &SpeedButton::Click, this, &TForm1::SpeedButton6Click);
     ConnectHandler(SpeedButton7, &SpeedButton::Click, this, &TForm1::SpeedButton7Click);
     ConnectHandler(SpeedButton8, &SpeedButton::Click, this, &TForm1::SpeedButton8Click);
-    ConnectHandler(SpeedButton9, &SpeedButton::Click, this, &TForm1::SpeedButton9Click);
+    ConnectHandler(SpeedButton9, &SpeedButton::Click, this, [this] {
+        // Here and not in SpeedButton9Click, which a signal's end goes through with a line of
+        // its own.
+        WriteOperatorLog(QStringLiteral("ended by the main menu's exit button"));
+        SpeedButton9Click();
+    });
     ConnectHandler(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    // What visitors open, by the button's caption, for the IT desk's figures.
+    for (SpeedButton* button :
+         {SpeedButton1, SpeedButton3, SpeedButton5, SpeedButton6, SpeedButton7, SpeedButton8})
+        connect(button, &SpeedButton::Click, this, [button] {
+            KioskMetrics::Instance().CountOpened(OpenedPage::MenuButton, button->text());
+        });
 
     // Constructor body: the content directory becomes the working directory, then the banner
     // beside the executable is requested.

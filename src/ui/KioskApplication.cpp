@@ -1,7 +1,10 @@
 #include "KioskApplication.h"
 
 #include "DesktopServices.h"
+#include "KioskMetrics.h"
 #include "OperatorLog.h"
+
+#include <QMouseEvent>
 
 #include <exception>
 
@@ -13,6 +16,10 @@ KioskApplication::KioskApplication(int& argc, char** argv) : QApplication(argc, 
 }
 
 bool KioskApplication::notify(QObject* receiver, QEvent* event) {
+    // A touch on a kiosk window, counted once: at its window, before it reaches a widget.
+    if (event->type() == QEvent::MouseButtonPress && receiver->isWindowType() &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        KioskMetrics::Instance().CountTouch();
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {

@@ -37,8 +37,10 @@ class Row:
 
 
 ROWS = [
-    Row("settings file not found", "kiosk.ini: (file): settings file {d}/nowhere.ini not found",
-        2, 2),
+    # Lines name the file read, by its name.
+    Row("settings file not found",
+        "nowhere.ini: (file): settings file {d}/nowhere.ini not found", 2, 2),
+    Row("settings file of another name", "site.ini: ExitCode: holds a code in the clear", 2, 2),
     Row("settings file is a directory", "{d}/empty is a directory, not a settings file", 2, 2),
     Row("settings file unreadable",
         "no permission to read settings file {d}/kiosk.ini (as user ", 2, 2),
@@ -52,9 +54,29 @@ ROWS = [
     Row("misspelt setting name",
         "kiosk.ini: WeatherHots: {d}/kiosk.ini line {last}: not a setting of the kiosk (did you "
         "mean WeatherHost?)", 2, 2),
+    # The INI reader would take the last one without a word.
+    Row("setting given twice",
+        "kiosk.ini: IdleResetSeconds: {d}/kiosk.ini lines {first[IdleResetSeconds]} and {last}: "
+        "given more than once, and only the last would count: keep one", 2, 2),
+    # The command is started without a shell: "||" and what follows would be arguments.
+    Row("shell syntax in the shutdown command",
+        'kiosk.ini: ShutdownCommand: "||" is shell syntax, but the command is started without a '
+        'shell: it would reach systemctl as the argument "||"', 2, 2),
+    # The INI reader would make "xterm -T Operator shell-e bash -l" of it.
+    Row("quotes in the shell command",
+        "kiosk.ini: ShellCommand: {d}/kiosk.ini line {first[ShellCommand]}: the INI reader takes "
+        "away double quotes inside a value", 2, 2),
     # The kiosk starts, and warns in its log; kiosk-check fails.
     Row("published default code left in force",
-        "kiosk.ini: ShellCode: is still the published default code", NOT_RUN, 1),
+        "kiosk.ini: ShellCode: is still the published default code, which anyone can look up: "
+        "set a code of your own (run kiosk-passcode, type the digits 1-5 at its prompt)",
+        NOT_RUN, 1),
+    Row("two-digit shell code",
+        "kiosk.ini: ShellCode: is a code of fewer than 4 digits", NOT_RUN, 1),
+    # The kiosk starts; its shell code would open nothing.
+    Row("shell command's program not installed",
+        "kiosk.ini: ShellCommand: shell command's program konsole: not found on PATH (",
+        NOT_RUN, 1),
     Row("content directory missing",
         "kiosk.ini: ContentDir: content directory {d}/missing: does not exist", 2, 2),
     Row("content directory unreadable",
@@ -82,19 +104,45 @@ ROWS = [
 ]
 
 
+def hashed(passcode_tool: str, code: str) -> str:
+    done = subprocess.run([passcode_tool], input=code + "\n", capture_output=True, text=True,
+                          check=True, timeout=60)
+    return done.stdout.strip()
+
+
 def own_codes(passcode_tool: str) -> bytes:
     """The three codes that have published defaults, set to codes of this deployment's own, as
     an operator does with kiosk-passcode."""
     lines = []
     for key, code in (("ShutdownCode", "3124"), ("ServiceExitCode", "4213"), ("ShellCode", "5231")):
-        done = subprocess.run([passcode_tool], input=code + "\n", capture_output=True, text=True,
-                              check=True, timeout=60)
-        lines.append(f'{key}="{done.stdout.strip()}"\n')
+        lines.append(f'{key}="{hashed(passcode_tool, code)}"\n')
     return "".join(lines).encode()
 
 
+def set_setting(text: bytes, key: str, value: str) -> bytes:
+    """`text` with the line of `key` replaced, as an operator edits it."""
+    lines = text.splitlines(keepends=True)
+    at = [i for i, l in enumerate(lines) if l.split(b"=", 1)[0].strip() == key.encode()]
+    assert len(at) == 1, f"{key} on {len(at)} lines of the sample deployment"
+    lines[at[0]] = f"{key}={value}\n".encode()
+    return b"".join(lines)
+
+
+def first_lines(ini: pathlib.Path) -> dict[str, int]:
+    """The line number of each setting's first line in `ini`."""
+    first: dict[str, int] = {}
+    try:
+        lines = ini.read_bytes().decode("utf-8").splitlines()
+    except (OSError, UnicodeDecodeError):
+        return first
+    for number, line in enumerate(lines, 1):
+        if "=" in line and not line.lstrip().startswith(";"):
+            first.setdefault(line.split("=", 1)[0].strip(), number)
+    return first
+
+
 def prepare(row: Row, source: pathlib.Path, d: pathlib.Path, kiosk_dir: pathlib.Path,
-            root: bool, codes: bytes) -> tuple[pathlib.Path, pathlib.Path]:
+            root: bool, codes: bytes, short_shell_code: str) -> tuple[pathlib.Path, pathlib.Path]:
     """Makes the deployment of `row` in d; returns the settings path and the kiosk directory."""
     os.chmod(d, 0o755)
     content = d / "content"
@@ -108,6 +156,9 @@ def prepare(row: Row, source: pathlib.Path, d: pathlib.Path, kiosk_dir: pathlib.
     name = row.name
     if name == "settings file not found":
         settings = d / "nowhere.ini"
+    elif name == "settings file of another name":
+        settings = d / "site.ini"
+        settings.write_bytes(text + b"ExitCode=12\n")
     elif name == "settings file is a directory":
         settings = d / "empty"
     elif name == "settings file unreadable":
@@ -126,10 +177,22 @@ def prepare(row: Row, source: pathlib.Path, d: pathlib.Path, kiosk_dir: pathlib.
     elif name == "published default code left in force":
         ini.write_bytes(b"".join(l for l in text.splitlines(keepends=True)
                                  if not l.startswith(b"ShellCode=")))
+    elif name == "two-digit shell code":
+        ini.write_bytes(b"".join(l for l in text.splitlines(keepends=True)
+                                 if not l.startswith(b"ShellCode="))
+                        + f'ShellCode="{short_shell_code}"\n'.encode())
     elif name == "code in the clear":
         ini.write_bytes(text + b"ExitCode=12\n")
     elif name == "content directory missing":
-        ini.write_bytes(text + b"ContentDir=missing\n")
+        ini.write_bytes(set_setting(text, "ContentDir", "missing"))
+    elif name == "setting given twice":
+        ini.write_bytes(text + b"IdleResetSeconds=60\n")
+    elif name == "shell syntax in the shutdown command":
+        ini.write_bytes(set_setting(text, "ShutdownCommand", "systemctl poweroff || poweroff -f"))
+    elif name == "quotes in the shell command":
+        ini.write_bytes(set_setting(text, "ShellCommand", 'xterm -T "Operator shell" -e bash -l'))
+    elif name == "shell command's program not installed":
+        ini.write_bytes(set_setting(text, "ShellCommand", "konsole -e bash -l"))
     elif name == "content directory unreadable":
         os.chmod(content, 0o700 if root else 0o200)
     elif name == "blank page missing":
@@ -202,6 +265,7 @@ def main() -> int:
         r = s.results
         display = s.xvfb()
         codes = own_codes(ours.passcode_tool)
+        short_shell_code = hashed(ours.passcode_tool, "52")
         for row in ROWS:
             with r.section(row.name):
                 if row.name == "run as root" and not root:
@@ -210,12 +274,13 @@ def main() -> int:
                 with tempfile.TemporaryDirectory(prefix="kiosk-deployment-") as tmp:
                     d = pathlib.Path(tmp)
                     settings, kiosk_dir = prepare(row, cfg.source_dir, d, cfg.kiosk.parent, root,
-                                                  codes)
+                                                  codes, short_shell_code)
                     try:
                         last = len((d / "kiosk.ini").read_bytes().splitlines())
                     except OSError:
                         last = 0
-                    message = row.message.format(d=d, last=last)
+                    message = row.message.format(d=d, last=last,
+                                                 first=first_lines(d / "kiosk.ini"))
                     label = row.name.replace(" ", "-")
                     if row.kiosk_status is not NOT_RUN:
                         home = d / "home"
@@ -234,16 +299,19 @@ def main() -> int:
                             args[1:1] = ["--user", "nobody"]
                         env = {k: v for k, v in os.environ.items()
                                if k not in ("KIOSK_SETTINGS", "DISPLAY")}
+                        # The sample's terminal, whether or not this machine has one installed.
+                        fake = d / "bin"
+                        fake.mkdir()
+                        os.chmod(fake, 0o755)
+                        (fake / "xterm").write_text("#!/bin/sh\nexit 0\n")
+                        os.chmod(fake / "xterm", 0o755)
                         if row.name == "engine sandbox refused":
-                            fake = d / "bin"
-                            fake.mkdir()
                             (fake / "bwrap").write_text(
                                 "#!/bin/sh\necho 'bwrap: No permissions to create new namespace, "
                                 "likely because the kernel does not allow non-privileged user "
                                 "namespaces.' >&2\nexit 1\n")
-                            os.chmod(fake, 0o755)
                             os.chmod(fake / "bwrap", 0o755)
-                            env["PATH"] = f"{fake}:{env.get('PATH', '/usr/bin:/bin')}"
+                        env["PATH"] = f"{fake}:{env.get('PATH', '/usr/bin:/bin')}"
                         done = subprocess.run(args, capture_output=True, text=True, env=env,
                                               timeout=60)
                         fails = [l for l in done.stdout.splitlines() if l.startswith("FAIL ")]

@@ -822,6 +822,10 @@ class Kiosk:
     def _write_ini(self, overrides: dict[str, str]):
         entries = dict(read_ini(self.session.cfg.source_dir / "deploy" / "kiosk.ini"))
         entries["ContentDir"] = str(self.content_dir)
+        # The kiosk's metrics file goes to a folder of the test's own, never the machine's.
+        self.metrics_dir = self.dir / "metrics"
+        self.metrics_dir.mkdir(exist_ok=True)
+        entries["MetricsDir"] = str(self.metrics_dir)
         if self.server:
             # Every web address the kiosk loads reaches the loopback server, as a proxy.
             entries["ProxyUrl"] = f"http://127.0.0.1:{self.server.port}"

@@ -164,10 +164,9 @@ def main() -> int:
                 r.equal("xrandr reports 1280x1024 again", display.screen_size(), (1280, 1024))
                 r.check("the signal is in the operator log",
                         f"kiosk: ended by signal {int(sig)}" in kiosk.stderr_text())
-        with r.section("a signal during the start-up's mode switch ends the kiosk"):
-            # The kiosk catches SIGTERM from the moment it can put the display back; the signal
-            # sent at that moment is served by the start-up's own wait for the new mode, before
-            # the kiosk's event loop runs.
+        with r.section("a signal as soon as the kiosk catches it ends the kiosk"):
+            # The kiosk catches SIGTERM from its first code on, long before it switches the
+            # display; test_stops sends it at each moment of the start.
             r.require("display at 1280x1024", display.screen_size() == (1280, 1024),
                       str(display.screen_size()))
             kiosk = s.kiosk(display, label="early-signal")

@@ -83,14 +83,16 @@ def main() -> int:
             r.equal(f"{label}: display back at 1280x1024", display.screen_size(), (1280, 1024))
             r.equal(f"{label}: no window left", [str(w) for w in display.visible_windows()], [])
 
-        # Started without a shell: "$HOME" stays a file name, and every start of mktemp makes
-        # a new file, so the files count the starts. The shell command stays open as a terminal
-        # does (one that ends at once is reported as failed): each flock makes its file and
-        # holds it while the next one runs.
+        # Started without a shell: "$HOME" stays a file name (between double quotes, as the
+        # settings check asks of shell syntax meant for the program itself; the whole value
+        # quoted for the INI reader), and every start of mktemp makes a new file, so the files
+        # count the starts. The shell command stays open as a terminal does (one that ends at
+        # once is reported as failed): each flock makes its file and holds it while the next one
+        # runs.
         kiosk = s.kiosk(display, server=server, label="codes", ini={
             "ShutdownCommand": f"/usr/bin/mktemp {marks}/shutdown.XXXXXX",
-            "ShellCommand": f"/usr/bin/flock {marks}/shell-marker /usr/bin/flock {marks}/$HOME "
-                            "/usr/bin/sleep 600",
+            "ShellCommand": harness.ini_quote(f'/usr/bin/flock {marks}/shell-marker '
+                                              f'/usr/bin/flock "{marks}/$HOME" /usr/bin/sleep 600'),
         })
 
         with r.section("keypad opens from the web window"):
@@ -162,6 +164,18 @@ def main() -> int:
             ends_with_display_back(kiosk, "service exit code")
             display.screenshot("after-service-exit")
 
+        with r.section("operator log"):
+            err = kiosk.stderr_path.read_text(errors="replace")
+            lines = [line for line in err.splitlines() if line.startswith("kiosk: ")]
+            r.equal("one line for each right code, in order",
+                    [line for line in lines
+                     if " code was entered" in line or line.startswith("kiosk: ended by")],
+                    ["kiosk: the shutdown code was entered: running ShutdownCommand"] * 2 +
+                    ["kiosk: the shell code was entered: running ShellCommand",
+                     "kiosk: ended by the service exit code"])
+            r.equal("no code in the log, right or wrong",
+                    [code for code in (SHUTDOWN, SHELL, SERVICE_EXIT) if code in err], [])
+
         with r.section("deployment's two-digit exit code"):
             r.require("kiosk-passcode tool given", cfg.passcode is not None and
                       cfg.passcode.exists(), str(cfg.passcode))
@@ -185,6 +199,8 @@ def main() -> int:
             display.screenshot("exit-code-entered")
             display.touch(*CONFIRM)
             ends_with_display_back(other, "two-digit exit code")
+            r.check("the exit code's line in the log", "kiosk: ended by the exit code\n" in
+                    other.stderr_path.read_text(errors="replace"))
     return s.results.finish()
 
 

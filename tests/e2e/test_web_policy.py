@@ -42,8 +42,15 @@ LINKS = [
     # A local file behind an allowed host, opened by a script's window.open of the page's own
     # root while the pointer is on the link (the engine ignores a file: address's host).
     ("file-host", "file://WWW.lanchuan.gov.cn/etc/passwd", "open", "本机文件"),
+    # A button (no link under the pointer) whose script asks for a hundred refused windows.
+    ("storm-button", None, "storm", "一百个新窗口"),
 ]
 OPENED_BY_BUTTON = "http://www.lanchuan.cn/opened.htm"
+# From a timer the touch started, as a page's own script runs: the engine then asks for every one
+# of them (straight from the touch's handler it asks for the first only).
+STORM_SCRIPT = ("setTimeout(function () { for (var i = 0; i < 100; ++i) "
+                "window.open('http://www.example.com/w' + i + '.htm'); "
+                "new Image().src = '/report?page=storm-done&n=' + Math.random(); }, 0)")
 
 
 def link_point(link_id: str) -> tuple[int, int]:
@@ -56,8 +63,9 @@ def links_page(with_frames: bool) -> str:
     for i, (link_id, href, target, text) in enumerate(LINKS):
         style = f"top:{16 + 42 * i}px"
         if href is None:
+            script = STORM_SCRIPT if target == "storm" else f"window.open('{OPENED_BY_BUTTON}')"
             items.append(f'<button id="{link_id}" class="item" style="{style}" '
-                         f"onclick=\"window.open('{OPENED_BY_BUTTON}')\">{text}</button>")
+                         f'onclick="{script}">{text}</button>')
         else:
             t = f' target="{target}"' if target and target != "open" else ""
             if target == "open":
@@ -277,6 +285,22 @@ def main() -> int:
             r.check("the local file is logged as a refused new window",
                     "refused new window: file://www.lanchuan.gov.cn/etc/passwd"
                     in kiosk.stderr_text(), kiosk.stderr_text()[-400:])
+
+            # The page waits for each answer and asks again at once: the one notice, the one
+            # touch, answers every request (and the kiosk's own click after it is no touch). A
+            # page shown afresh, so that no request before counts against it.
+            t = touch_link("allowed")
+            r.check("an allowed link leaves the portal page",
+                    kiosk.wait(lambda: shown_since(t, "www.songlin.gov.cn"), 10))
+            back_to_portal("before the storm")
+            display.move(*EMPTY_SPOT)
+            time.sleep(0.3)
+            t = touch_link("storm-button")
+            expect_notice("a hundred window.open calls", t)
+            r.check("the page has asked for every window", kiosk.wait(
+                lambda: server.report_list(page="storm-done"), 10))
+            r.check("no further notice for them", harness.stays(lambda: not strangers(), 2.0),
+                    str([str(w) for w in strangers()]))
             census("after new-window links")
 
         with r.section("download, mail link, context menu"):

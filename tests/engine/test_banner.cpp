@@ -2,6 +2,9 @@
 // banner) plays in the Flash player from the kiosk's own scheme, as another process sees it on
 // screen; a movie that cannot be played leaves only the ground; nothing the banner does goes
 // anywhere; no other page reaches the scheme.
+#include "BannerPlayer.h"
+#include "BannerScheme.h"
+#include "BannerTrial.h"
 #include "EngineFixture.h"
 #include "OperatorLog.h"
 #include "StderrCapture.h"
@@ -13,6 +16,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QtTest>
 
@@ -35,7 +39,8 @@ int PixelsOtherThan(const QImage& image, QColor colour) {
 
 // A movie of the test's own: a square and a disc crossing the stage over 24 frames, with any
 // getURL calls of its first frame.
-QByteArray TestMovie(const QList<std::pair<QString, QString>>& getUrls = {}) {
+QByteArray TestMovie(const QList<std::pair<QString, QString>>& getUrls = {},
+                     const Avm1Actions& script = {}, int scriptFrame = 0, int frames = 24) {
     SwfWriter swf(QSize(160, 120), 24, QColor(0x20, 0x40, 0x90));
     QPainterPath square;
     square.addRect(QRectF(-15, -15, 30, 30));
@@ -45,13 +50,70 @@ QByteArray TestMovie(const QList<std::pair<QString, QString>>& getUrls = {}) {
     const int discId = swf.defineShape(disc, QColor(0x00, 0xff, 0x80));
     for (const auto& [url, target] : getUrls)
         swf.getUrl(url, target);
-    for (int f = 0; f < 24; ++f) {
-        swf.place(1, squareId, QPointF(10 + f * 6, 40));
-        swf.place(2, discId, QPointF(150 - f * 6, 90));
+    for (int f = 0; f < frames; ++f) {
+        if (f == scriptFrame && !script.bytes().isEmpty())
+            swf.doAction(script);
+        swf.place(1, squareId, QPointF(10 + (f % 24) * 6, 40));
+        swf.place(2, discId, QPointF(150 - (f % 24) * 6, 90));
         swf.showFrame();
     }
     return swf.finish();
 }
+
+// The host every movie's request goes to; the machine's proxy, the recorder, takes them all.
+constexpr const char* Elsewhere = "http://banner-data.example";
+
+// A movie whose first frame tries each way a movie has to the network, once a loop (every
+// second): a movie into a level, variables sent with what it read (GET) and loaded, XML, a
+// sound, variables of its own, and a socket. `direct` is an address of the recorder reached
+// without the proxy.
+QByteArray AskingMovie(const QString& direct, quint16 socketPort) {
+    constexpr int SetVariable = 0x1d;
+    constexpr int LoadVariablesGet = 0x43; // GET, a sprite's path, load variables
+    const QString away = QLatin1String(Elsewhere);
+    Avm1Actions asks;
+    asks.getUrl(away + QStringLiteral("/level.swf"), QStringLiteral("_level1"))
+        .push(QStringLiteral("read"))
+        .push(QStringLiteral("what the movie read"))
+        .op(SetVariable)
+        .push(away + QStringLiteral("/variables"))
+        .push(QStringLiteral("_root"))
+        .getUrl2(LoadVariablesGet)
+        .newObject(QStringLiteral("x"), QStringLiteral("XML"))
+        .callMethod(QStringLiteral("x"), QStringLiteral("load"),
+                    {away + QStringLiteral("/data.xml")})
+        .newObject(QStringLiteral("s"), QStringLiteral("Sound"))
+        .callMethod(QStringLiteral("s"), QStringLiteral("loadSound"),
+                    {away + QStringLiteral("/sound.mp3"), true})
+        .newObject(QStringLiteral("v"), QStringLiteral("LoadVars"))
+        .callMethod(QStringLiteral("v"), QStringLiteral("load"),
+                    {direct + QStringLiteral("/direct")})
+        .newObject(QStringLiteral("k"), QStringLiteral("XMLSocket"))
+        .callMethod(QStringLiteral("k"), QStringLiteral("connect"),
+                    {QStringLiteral("127.0.0.1"), int(socketPort)});
+    return TestMovie({}, asks);
+}
+
+// A movie whose script at `frame` never ends: `while (true) {}`, a jump to itself.
+QByteArray EndlessMovie(int frame, int frames = 24) {
+    return TestMovie({}, Avm1Actions().jump(-5), frame, frames);
+}
+
+// Counts the ends of a view's web process.
+struct ProcessEnds {
+    explicit ProcessEnds(WebKitWebView* view) : view(view) {
+        id = g_signal_connect(view, "web-process-terminated",
+                              G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason,
+                                             ProcessEnds* self) { ++self->count; }),
+                              this);
+    }
+    ~ProcessEnds() { g_signal_handler_disconnect(view, id); }
+    ProcessEnds(const ProcessEnds&) = delete;
+    ProcessEnds& operator=(const ProcessEnds&) = delete;
+    WebKitWebView* view;
+    gulong id = 0;
+    int count = 0;
+};
 
 } // namespace
 
@@ -67,11 +129,22 @@ private Q_SLOTS:
     void movieOpensNothing();
     void playerPageOpensNothing_data();
     void playerPageOpensNothing();
+    void movieReachesNoServer_data();
+    void movieReachesNoServer();
+    void playerPageReachesNoServer_data();
+    void playerPageReachesNoServer();
     void noOtherPageReachesTheScheme();
+    void endlessScriptIsCutShort();
+    void troubledBannerIsGivenUp();
+    void bannerProcessEndsAlone();
+    void kioskCheckSaysHowItPlays_data();
+    void kioskCheckSaysHowItPlays();
     void hiddenBannerPauses();
     void newViewKeepsTheGround();
 
 private:
+    // Every request that leaves the engine: as the machine's proxy, and directly.
+    std::unique_ptr<PageServer> recorder_;
     // A control of the banner's size with the banner's ground, in a window of its own.
     std::unique_ptr<Browser> Banner();
     // Until the player shows the movie's first frame ("" when it did not).
@@ -80,6 +153,9 @@ private:
 };
 
 void BannerTest::initTestCase() {
+    recorder_ = std::make_unique<PageServer>(QStringLiteral("recorder"));
+    qputenv("http_proxy", recorder_->Address().toLatin1());
+    qputenv("https_proxy", recorder_->Address().toLatin1());
     EngineFixture::initTestCase();
     Factory().SetFlashPlayerDir(QStringLiteral(KIOSK_FLASH_PLAYER_DIR));
     QVERIFY2(QFile::exists(QStringLiteral(KIOSK_FLASH_PLAYER_DIR "/ruffle.js")),
@@ -90,6 +166,9 @@ std::unique_ptr<Browser> BannerTest::Banner() {
     auto b = std::make_unique<Browser>(Factory(), QStringLiteral("Banner"));
     b->site->resize(BannerSize);
     b->control->SetBackgroundColor(Ground);
+    // As the first movie would (the tests watch the view that plays it).
+    b->view->MoveToOwnProcess();
+    b->wk = b->view->View();
     return b;
 }
 
@@ -100,7 +179,7 @@ bool BannerTest::WaitForPlaying(Browser& b) {
         const QString title = b.Js(QStringLiteral("document.title"));
         if (title == QLatin1String("playing"))
             return true;
-        if (title == QLatin1String("failed"))
+        if (title == QLatin1String("failed") || title == QLatin1String("hung"))
             return false;
         QTest::qWait(200);
     }
@@ -220,7 +299,8 @@ void BannerTest::movieOpensNothing() {
 void BannerTest::playerPageOpensNothing_data() {
     // What a movie could ask of the page if it got past the player's own refusals.
     QTest::addColumn<QString>("script");
-    QTest::addColumn<QString>("refused"); // the operator log's line, up to the address
+    // The operator log's line, up to the address; "" where the page's own policy refuses first.
+    QTest::addColumn<QString>("refused");
     QTest::newRow("page moved") << "location.href='%1'"
                                 << "kiosk: refused navigation: ";
     QTest::newRow("window opened") << "window.open('%1')"
@@ -232,7 +312,7 @@ void BannerTest::playerPageOpensNothing_data() {
     QTest::newRow("form sent")
         << "var f=document.createElement('form');f.action='%1';f.method='post';"
            "document.body.appendChild(f);f.submit()"
-        << "kiosk: refused navigation: ";
+        << "";
 }
 
 void BannerTest::playerPageOpensNothing() {
@@ -250,6 +330,8 @@ void BannerTest::playerPageOpensNothing() {
     StderrCapture log;
     b->Js(script.arg(target));
     const auto said = [&] {
+        if (refused.isEmpty())
+            return b->Js(QStringLiteral("refusedAddresses.join(' ')")).contains(target);
         FlushOperatorLog();
         return log.Lines().contains(refused + LoggableAddress(target));
     };
@@ -259,6 +341,89 @@ void BannerTest::playerPageOpensNothing() {
     QCOMPARE(elsewhere.requests, QStringList());
     QCOMPARE(newWindows, 0);
     QCOMPARE(b->addresses, QStringList{QUrl::fromLocalFile(movie).toString()});
+}
+
+using NetworkRefusal = BannerScheme::NetworkRefusal;
+Q_DECLARE_METATYPE(NetworkRefusal)
+Q_DECLARE_METATYPE(BannerTrial::Outcome)
+
+// Each of the two refusals holds by itself: with the other one gone, nothing arrives either.
+void BannerTest::movieReachesNoServer_data() {
+    QTest::addColumn<NetworkRefusal>("refusal");
+    QTest::newRow("player and page") << NetworkRefusal::PlayerAndPage;
+    QTest::newRow("the player alone") << NetworkRefusal::PlayerOnly;
+    QTest::newRow("the page alone") << NetworkRefusal::PageOnly;
+}
+
+void BannerTest::movieReachesNoServer() {
+    QFETCH(NetworkRefusal, refusal);
+    Factory().Banners().SetNetworkRefusal(refusal);
+    const auto restore = qScopeGuard(
+        [this] { Factory().Banners().SetNetworkRefusal(NetworkRefusal::PlayerAndPage); });
+    recorder_->requests.clear();
+    const QString movie = Page(QStringLiteral("asks.swf"),
+                               AskingMovie(recorder_->Address(), recorder_->serverPort()));
+    auto b = Banner();
+    const int asked = Factory().Banners().NetworkAsks();
+    b->control->Navigate(movie);
+    QVERIFY(WaitForPlaying(*b));
+    const QString refused = QStringLiteral("refusedAddresses.join(' ')");
+    // Until whichever refuses has refused each of the movie's five requests, or one arrived.
+    const auto allRefused = [&] {
+        if (refusal == NetworkRefusal::PageOnly) {
+            // The player let every request go; the page's policy refused each.
+            const QString addresses = b->Js(refused);
+            for (const char* path : {"/level.swf", "/variables", "/data.xml", "/sound.mp3"})
+                if (!addresses.contains(QLatin1String(path)))
+                    return false;
+            return addresses.contains(recorder_->Address());
+        }
+        // The player sent them to the kiosk's scheme instead, which refused them.
+        return Factory().Banners().NetworkAsks() >= asked + 5;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allRefused() || !recorder_->requests.isEmpty(), EventTimeoutMs);
+    QCOMPARE(recorder_->requests, QStringList());
+    QVERIFY2(allRefused(), qPrintable(b->Js(refused)));
+    if (refusal != NetworkRefusal::PageOnly)
+        QCOMPARE(b->Js(refused), QString());
+    QCOMPARE(b->Js(QStringLiteral("document.title")), QStringLiteral("playing"));
+}
+
+void BannerTest::playerPageReachesNoServer_data() {
+    // The page's own ways out, as the player's scripts or anything that got past the player
+    // would take them; %1 is the recorder's address.
+    QTest::addColumn<QString>("script");
+    QTest::newRow("fetch") << "fetch('%1/fetch')";
+    QTest::newRow("request") << "var r=new XMLHttpRequest();r.open('GET','%1/xhr');r.send()";
+    QTest::newRow("socket") << "new WebSocket('%1/socket'.replace('http','ws'))";
+    QTest::newRow("event stream") << "new EventSource('%1/events')";
+    QTest::newRow("beacon") << "navigator.sendBeacon('%1/beacon','what it read')";
+    QTest::newRow("picture") << "new Image().src='%1/picture'";
+    QTest::newRow("script") << "var s=document.createElement('script');s.src='%1/script';"
+                               "document.head.appendChild(s)";
+    QTest::newRow("frame") << "var f=document.createElement('iframe');f.src='%1/frame';"
+                              "document.body.appendChild(f)";
+    QTest::newRow("style") << "document.body.style.backgroundImage='url(%1/style)'";
+    QTest::newRow("worker")
+        << "new Worker(URL.createObjectURL(new Blob(['fetch(\\'%1/worker\\')'])))";
+    QTest::newRow("through the proxy")
+        << "fetch('" + QString::fromLatin1(Elsewhere) + "/fetch?not=%1')";
+}
+
+void BannerTest::playerPageReachesNoServer() {
+    QFETCH(QString, script);
+    recorder_->requests.clear();
+    auto b = Banner();
+    b->control->Navigate(Page(QStringLiteral("quiet.swf"), TestMovie()));
+    QVERIFY(WaitForPlaying(*b));
+    b->Js(QStringLiteral("try { %1 } catch (e) {}").arg(script.arg(recorder_->Address())));
+    // The page's policy says when it has refused.
+    const auto refused = [&] { return b->Js(QStringLiteral("refusedAddresses.length")).toInt(); };
+    QTRY_VERIFY_WITH_TIMEOUT(refused() > 0 || !recorder_->requests.isEmpty(), EventTimeoutMs);
+    b->RoundTrip();
+    QCOMPARE(recorder_->requests, QStringList());
+    // Refused by the policy sent with the page and by the one in it.
+    QVERIFY(refused() > 0);
 }
 
 void BannerTest::noOtherPageReachesTheScheme() {
@@ -292,6 +457,117 @@ void BannerTest::noOtherPageReachesTheScheme() {
     b.RoundTrip();
     QTest::qWait(500);
     QCOMPARE(b.Title(), QStringLiteral("reach"));
+}
+
+void BannerTest::endlessScriptIsCutShort() {
+    // A page of the kiosk's in another window, as a visitor would touch it meanwhile.
+    Browser content(Factory());
+    QVERIFY(content.Load(Http(QStringLiteral("before.html"))));
+    ProcessEnds contentEnds(content.wk);
+    FlushOperatorLog();
+    StderrCapture log;
+    auto b = Banner();
+    ProcessEnds bannerEnds(b->wk);
+    // The script that never ends comes two seconds in, once the test watches the page's beat.
+    b->control->Navigate(Page(QStringLiteral("endless.swf"), EndlessMovie(47, 48)));
+    QVERIFY(WaitForPlaying(*b));
+    b->Js(QStringLiteral("window.longest = 0; var beat = performance.now();"
+                         "setInterval(function () { var now = performance.now();"
+                         "  longest = Math.max(longest, now - beat); beat = now; }, 20)"));
+    QTRY_COMPARE_WITH_TIMEOUT(b->Js(QStringLiteral("document.title")), QStringLiteral("hung"),
+                              PlayTimeoutMs);
+    qInfo() << "longest beat (ms)" << b->Js(QStringLiteral("longest"));
+    // The player stopped the script well before its own limit of 15 s.
+    const double longest = b->Js(QStringLiteral("longest")).toDouble();
+    QVERIFY2(longest < 5000, qPrintable(QString::number(longest)));
+    // The visitor's page loads as ever, from a web process the banner never held.
+    QVERIFY(content.Load(Http(QStringLiteral("after.html"))));
+    QCOMPARE(contentEnds.count, 0);
+    QCOMPARE(bannerEnds.count, 0);
+    FlushOperatorLog();
+    QCOMPARE(log.Lines(), QStringList());
+}
+
+void BannerTest::troubledBannerIsGivenUp() {
+    const QString movie = Page(QStringLiteral("troubled.swf"), EndlessMovie(0));
+    auto b = Banner();
+    FlushOperatorLog();
+    StderrCapture log;
+    // Each visitor's main menu plays it afresh, and each time its first frame hangs.
+    for (int i = 0; i < BannerPlayer::MaxTroubles; ++i) {
+        LoadWatch played(b->wk);
+        b->control->Navigate(movie);
+        QTRY_VERIFY_WITH_TIMEOUT(played.finished > 0, LoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b->Js(QStringLiteral("document.title")), QStringLiteral("hung"),
+                                  PlayTimeoutMs);
+    }
+    const QString givenUp = QStringLiteral("kiosk: banner %1 given up: 3 times in trouble, the "
+                                           "last: a script ran past 0.25 s and was stopped")
+                                .arg(movie);
+    const auto lines = [&] {
+        FlushOperatorLog();
+        return log.Lines();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringList{givenUp}, EventTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(b->Uri(), QStringLiteral("about:blank"), EventTimeoutMs);
+    // For the rest of the run: the next visitor's main menu shows the ground, and says nothing.
+    LoadWatch watch(b->wk);
+    b->control->Navigate(movie);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.finished > 0, LoadTimeoutMs);
+    QCOMPARE(b->Uri(), QStringLiteral("about:blank"));
+    QTest::qWait(500);
+    const QImage shot = ScreenShot(OnScreen(*b));
+    QVERIFY(!shot.isNull());
+    QCOMPARE(PixelsOtherThan(shot, Ground), 0);
+    QCOMPARE(lines(), QStringList{givenUp});
+}
+
+void BannerTest::bannerProcessEndsAlone() {
+    Browser content(Factory());
+    QVERIFY(content.Load(Http(QStringLiteral("kept.html"))));
+    content.Js(QStringLiteral("window.kept = 'still here'"));
+    ProcessEnds contentEnds(content.wk);
+    // As the main menu has it: a control that is given a movie.
+    Browser b(Factory(), QStringLiteral("Banner"));
+    b.site->resize(BannerSize);
+    b.control->Navigate(Page(QStringLiteral("alone.swf"), TestMovie()));
+    b.wk = b.view->View();
+    QVERIFY(WaitForPlaying(b));
+    ProcessEnds bannerEnds(b.wk);
+    webkit_web_view_terminate_web_process(b.wk);
+    QTRY_COMPARE_WITH_TIMEOUT(bannerEnds.count, 1, EventTimeoutMs);
+    // The banner comes back; the visitor's page never went.
+    QVERIFY(WaitForPlaying(b));
+    QCOMPARE(contentEnds.count, 0);
+    QCOMPARE(content.Js(QStringLiteral("window.kept")), QStringLiteral("still here"));
+}
+
+void BannerTest::kioskCheckSaysHowItPlays_data() {
+    QTest::addColumn<QString>("movie");
+    QTest::addColumn<BannerTrial::Outcome>("outcome");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("plays") << "plays" << BannerTrial::Outcome::Runs
+                           << "runs (played 3 s off screen)";
+    QTest::newRow("its first frame never ends")
+        << "endless" << BannerTrial::Outcome::Hangs << "hangs: a script of it runs on and on";
+    QTest::newRow("asks for the network")
+        << "asks" << BannerTrial::Outcome::AsksForNetwork << "asks for the network: ";
+}
+
+void BannerTest::kioskCheckSaysHowItPlays() {
+    QFETCH(QString, movie);
+    QFETCH(BannerTrial::Outcome, outcome);
+    QFETCH(QString, said);
+    const QByteArray bytes = movie == QLatin1String("endless") ? EndlessMovie(0)
+                             : movie == QLatin1String("asks")
+                                 ? AskingMovie(recorder_->Address(), recorder_->serverPort())
+                                 : TestMovie();
+    recorder_->requests.clear();
+    const BannerTrial trial = TryBanner(Page(QStringLiteral("trial/%1.swf").arg(movie), bytes),
+                                        QStringLiteral(KIOSK_FLASH_PLAYER_DIR));
+    QVERIFY2(trial.text.startsWith(said), qPrintable(trial.text));
+    QCOMPARE(trial.outcome, outcome);
+    QCOMPARE(recorder_->requests, QStringList());
 }
 
 void BannerTest::hiddenBannerPauses() {

@@ -31,6 +31,9 @@ private Q_SLOTS:
     void aTitleShowsNoTooltip();
     void keysOpenNoWindowOfGtksOwn_data();
     void aDropDownListBelongsToItsPage();
+    void aDropDownListGoesWhenThePageChangesItsElement_data();
+    void aDropDownListGoesWhenThePageChangesItsElement();
+    void aDropDownListStaysInsideThePage();
     void keysOpenNoWindowOfGtksOwn();
 };
 
@@ -306,6 +309,149 @@ void InputTest::aDropDownListBelongsToItsPage() {
     QVERIFY(openList());
     Click(b.At(600, 400));
     QTRY_VERIFY_WITH_TIMEOUT(!OpenList(), EventTimeoutMs);
+}
+
+void InputTest::aDropDownListGoesWhenThePageChangesItsElement_data() {
+    QTest::addColumn<QString>("change"); // what the page does to the element
+    QTest::addColumn<QString>("when");   // "open": from a timer while the list is open; "press":
+                                         // in the press that opens it
+    QTest::addColumn<bool>("inFrame");   // the element is in a frame of the page
+    QTest::addColumn<QString>("chosen"); // "": the list goes; else it stays, and its second row
+                                         // chooses this
+    const QString replaced = QStringLiteral("s.innerHTML='<option value=x>x<option value=y>y'");
+    QTest::newRow("removed") << "s.remove()"
+                             << "open" << false << "";
+    QTest::newRow("its form removed") << "f.remove()"
+                                      << "open" << false << "";
+    QTest::newRow("hidden") << "s.style.display='none'"
+                            << "open" << false << "";
+    QTest::newRow("options replaced") << replaced << "open" << false << "";
+    QTest::newRow("an option put in front")
+        << "s.insertBefore(new Option('zero','zero'),s.firstChild)"
+        << "open" << false << "";
+    QTest::newRow("an option taken away") << "s.options[0].remove()"
+                                          << "open" << false << "";
+    QTest::newRow("an option renamed") << "s.options[1].textContent='deux'"
+                                       << "open" << false << "";
+    QTest::newRow("an option disabled") << "s.options[1].disabled=true"
+                                        << "open" << false << "";
+    QTest::newRow("removed, in a frame") << "s.remove()"
+                                         << "open" << true << "";
+    QTest::newRow("options replaced, in a frame") << replaced << "open" << true << "";
+    QTest::newRow("its frame removed") << "fr.remove()"
+                                       << "open" << true << "";
+    // What does not change the list leaves it open.
+    QTest::newRow("a class set on the element") << "s.className='open'"
+                                                << "open" << false << "chose two";
+    QTest::newRow("its colour changed") << "s.style.color='red'"
+                                        << "open" << false << "chose two";
+    QTest::newRow("the page changed beside it")
+        << "document.body.appendChild(document.createElement('p')).textContent='news'"
+        << "open" << false << "chose two";
+    // A page that fills the element as it is pressed: the list shows the new options.
+    QTest::newRow("options filled as it opens") << replaced << "press" << false << "chose y";
+}
+
+// The list shows the element as it was when it opened. The engine keeps the list open when the
+// page takes the element away or changes its options, and its rows keep their indexes: a row
+// touched then chose whatever option stood at its place. Such a list goes at once, and a touch
+// where a row was chooses nothing.
+void InputTest::aDropDownListGoesWhenThePageChangesItsElement() {
+    QFETCH(QString, change);
+    QFETCH(QString, when);
+    QFETCH(bool, inFrame);
+    QFETCH(QString, chosen);
+    Browser b(Factory());
+    // Every touch that reaches the page is counted, in whichever document it lands.
+    const QString counter = QStringLiteral(
+        "<script>document.addEventListener('mouseup',function(){top.ups=(top.ups||0)+1;});"
+        "</script>");
+    const QString select =
+        QStringLiteral("<body style='margin:0'><form id=f><select id=s style='font-size:30px;"
+                       "width:300px;height:60px' onchange=\"top.document.title='chose '+s.value\">"
+                       "<option value=one>one<option value=two>two<option value=three>three"
+                       "</select></form><div style='height:2000px'></div>") +
+        counter + QStringLiteral("</body>");
+    const QString framed =
+        QStringLiteral("<body style='margin:0'><iframe id=fr style='border:0;width:800px;"
+                       "height:600px' srcdoc=\"%1\"></iframe>%2</body>")
+            .arg(select.toHtmlEscaped(), counter);
+    QVERIFY(b.Load(Page(QStringLiteral("changing.html"), inFrame ? framed : select)));
+    if (inFrame)
+        b.Js(QStringLiteral("var s=fr.contentDocument.getElementById('s');1"));
+    if (when == QLatin1String("press"))
+        b.Js(QStringLiteral("s.addEventListener('mousedown',function(){%1;});1").arg(change));
+    Click(b.At(100, 30));
+    QTRY_VERIFY_WITH_TIMEOUT(OpenList(), EventTimeoutMs);
+    QListWidget* list = OpenList();
+    const QPoint row = list->viewport()->mapToGlobal(list->visualItemRect(list->item(1)).center());
+
+    if (when == QLatin1String("open")) {
+        b.Js(QStringLiteral("setTimeout(function(){%1;window.changed=true;},0);1").arg(change));
+        QTRY_COMPARE_WITH_TIMEOUT(b.Js(QStringLiteral("String(window.changed)")),
+                                  QStringLiteral("true"), EventTimeoutMs);
+    }
+    b.RoundTrip(); // what the page reported of the change has reached the kiosk
+    if (!chosen.isEmpty()) {
+        QVERIFY(OpenList());
+        Click(row);
+        QTRY_COMPARE_WITH_TIMEOUT(b.Title(), chosen, EventTimeoutMs);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!OpenList(), EventTimeoutMs);
+    Click(row);
+    // The touch that opened the list, and this one, which reached the page.
+    QTRY_COMPARE_WITH_TIMEOUT(b.Js(QStringLiteral("String(top.ups)")), QStringLiteral("2"),
+                              EventTimeoutMs);
+    QCOMPARE(b.Title(), QString());
+    QVERIFY(!OpenList());
+}
+
+// The list never leaves the page's area, whatever its options: an option of 20,000 characters
+// made a list as wide as X allows, over the side panel's buttons.
+void InputTest::aDropDownListStaysInsideThePage() {
+    Browser b(Factory());
+    QVERIFY(b.Load(Page(
+        QStringLiteral("long.html"),
+        QStringLiteral("<body style='margin:0'><select id=s style='position:absolute;left:500px;"
+                       "top:480px;font-size:30px;width:250px;height:60px' "
+                       "onchange=\"document.title='chose '+s.value\">"
+                       "<option value=short>short<option value=long>%1</select></body>")
+            .arg(QStringLiteral("long ").repeated(4000)))));
+    QWidget panel; // stands in for the side panel, right of the page
+    panel.setGeometry(800, 0, 224, 768);
+    QPushButton home(QStringLiteral("home"), &panel);
+    home.setGeometry(0, 0, 224, 768);
+    int homeClicks = 0;
+    QObject::connect(&home, &QPushButton::clicked, [&] { ++homeClicks; });
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+
+    Click(b.At(600, 510));
+    QTRY_VERIFY_WITH_TIMEOUT(OpenList(), EventTimeoutMs);
+    QListWidget* list = OpenList();
+    const QRect page(b.view->mapToGlobal(QPoint(0, 0)), b.view->size());
+    QVERIFY2(page.contains(list->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(list->frameGeometry().x())
+                            .arg(list->frameGeometry().y())
+                            .arg(list->frameGeometry().width())
+                            .arg(list->frameGeometry().height())));
+    // The long row is cut short where the list ends, and still chooses its option.
+    QListWidgetItem* longRow = list->item(1);
+    QVERIFY(longRow->text().size() < 4000);
+    QVERIFY(list->fontMetrics().horizontalAdvance(longRow->text()) <= list->viewport()->width());
+    QVERIFY(list->visualItemRect(longRow).intersects(list->viewport()->rect()));
+    // The panel's button beside it is not covered.
+    Click(home.mapToGlobal(QPoint(100, 400)));
+    QTRY_COMPARE_WITH_TIMEOUT(homeClicks, 1, EventTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!OpenList(), EventTimeoutMs);
+    QCOMPARE(b.Title(), QString());
+    Click(b.At(600, 510));
+    QTRY_VERIFY_WITH_TIMEOUT(OpenList(), EventTimeoutMs);
+    list = OpenList();
+    Click(list->viewport()->mapToGlobal(list->visualItemRect(list->item(1)).center()));
+    QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("chose long"), EventTimeoutMs);
 }
 
 QTEST_MAIN(InputTest)

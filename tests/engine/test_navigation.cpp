@@ -1,6 +1,7 @@
 // The browser control with the real engine: the four events as the windows rely on them, and
 // every way a page or the kiosk can ask for an address, with what the control lets through.
 #include "EngineFixture.h"
+#include "KioskMetrics.h"
 #include "OperatorLog.h"
 #include "StderrCapture.h"
 
@@ -387,6 +388,9 @@ void NavigationTest::documentCompleteOnlyForALoadedPage() {
              QStringLiteral("<iframe src='f1.html'></iframe><iframe src='f1.html'></iframe>"));
     b.completed = 0;
     LoadWatch watch(b.wk);
+    // Lives to the end: closed while the engine still holds its connection, the first load
+    // would fail on its own and show the unreachable-site page instead of the second.
+    QTcpServer silent;
     if (what == QLatin1String("page")) {
         b.control->Navigate(page);
     } else if (what == QLatin1String("frames")) {
@@ -399,7 +403,6 @@ void NavigationTest::documentCompleteOnlyForALoadedPage() {
     } else {
         // The first load is cancelled by the second before it has a chance to finish: a
         // server that never answers holds it.
-        QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
         b.control->Navigate(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
         QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), EventTimeoutMs);
@@ -441,8 +444,13 @@ void NavigationTest::anUnreachableSiteShowsTheKiosksOwnPage() {
     const QString down = QStringLiteral("http://127.0.0.1:%1/office/").arg(closed);
     StderrCapture err;
     b.completed = 0;
+    KioskMetrics::Instance().Reset();
     for (int visit = 0; visit < 3; ++visit) {
         b.control->Navigate(down);
+        // Unreachable for the IT desk until a page of that host loads again.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            KioskMetrics::Instance().Snapshot().unreachableNow.contains("127.0.0.1"),
+            LoadTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(b.Title(), QStringLiteral("网站暂时无法访问"), LoadTimeoutMs);
         QCOMPARE(b.Uri(), down);
         QVERIFY(b.Js(QStringLiteral("document.body.innerText")).contains(u"请稍后再试"));
@@ -458,6 +466,13 @@ void NavigationTest::anUnreachableSiteShowsTheKiosksOwnPage() {
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith(QStringLiteral("kiosk: unreachable site: 127.0.0.1: ")),
              qPrintable(lines.first()));
+    // Counted every time, by host and a reason of a fixed set; the page before, of the same
+    // host, loaded each time after.
+    const KioskMetricsSnapshot counted = KioskMetrics::Instance().Snapshot();
+    QCOMPARE(counted.unreachable, (QMap<QPair<QString, UnreachableReason>, quint64>{
+                                      {{"127.0.0.1", UnreachableReason::ConnectionRefused}, 3}}));
+    QVERIFY(counted.unreachableNow.isEmpty());
+    QCOMPARE(counted.pagesOpened.value({OpenedPage::Site, "127.0.0.1"}), 3u);
 
     // A local page that is not there is not a site: the engine's own text names the file.
     b.control->Navigate(PagePath(QStringLiteral("not-there.html")));

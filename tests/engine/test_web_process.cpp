@@ -2,6 +2,7 @@
 // a web process outside the sandbox is reported, and a process that dies or hangs is replaced
 // with every page back in place.
 #include "EngineFixture.h"
+#include "KioskMetrics.h"
 #include "StderrCapture.h"
 #include "WebProcessSandbox.h"
 
@@ -66,6 +67,7 @@ void WebProcessTest::deadWebProcessIsReplacedInPlaceWithoutADialog() {
     PopupWatch popups;
     StderrCapture err;
     const QString address = QUrl::fromLocalFile(page).toString();
+    KioskMetrics::Instance().Reset();
 
     // Killed twice in a row: reloaded both times, the second time after a longer wait.
     for (const char* delay : {"1", "2"}) {
@@ -87,6 +89,12 @@ void WebProcessTest::deadWebProcessIsReplacedInPlaceWithoutADialog() {
                                    .arg(address, QLatin1String(delay)));
     }
     QCOMPARE(err.Lines(QStringLiteral("kiosk: renderer of TestWindow")).size(), 2);
+    // The IT desk's counts: two crashes, and the two processes that replaced the dead ones.
+    const KioskMetricsSnapshot counted = KioskMetrics::Instance().Snapshot();
+    QCOMPARE(counted.webProcessEnds.value(WebProcessEnd::Crashed), 2u);
+    QCOMPARE(counted.webProcessEnds.value(WebProcessEnd::Hung), 0u);
+    QTRY_COMPARE_WITH_TIMEOUT(KioskMetrics::Instance().Snapshot().webProcessStarts, 2u,
+                              EventTimeoutMs);
     popups.Look();
     QCOMPARE(popups.seen, QStringList());
 }
@@ -110,6 +118,7 @@ void WebProcessTest::hungWebProcessIsEndedAndEveryPageComesBack() {
     QTest::qWait(500);
     PopupWatch popups;
     StderrCapture err;
+    KioskMetrics::Instance().Reset();
     const QString title = menu.Title();
     menu.completed = 0;
     web.completed = 0;
@@ -141,6 +150,9 @@ void WebProcessTest::hungWebProcessIsEndedAndEveryPageComesBack() {
                                  QStringLiteral("kiosk: renderer of Form2 stopped responding; "
                                                 "loading %1")
                                      .arg(address(after))}));
+    // One process ended, though both views were told of it.
+    QCOMPARE(KioskMetrics::Instance().Snapshot().webProcessEnds.value(WebProcessEnd::Hung), 1u);
+    QCOMPARE(KioskMetrics::Instance().Snapshot().webProcessEnds.value(WebProcessEnd::Crashed), 0u);
     popups.Look();
     QCOMPARE(popups.seen, QStringList());
 }
@@ -244,6 +256,7 @@ void WebProcessTest::runawayMemoryEndsTheProcessAndThePageComesBack() {
     const QList<qint64> before = WebProcesses();
     QCOMPARE(before.size(), 1);
     StderrCapture err;
+    KioskMetrics::Instance().Reset();
     const QString line = QStringLiteral("kiosk: renderer of Form2 exceeded its memory limit and "
                                         "was ended; reloading %1 in 1 s")
                              .arg(QUrl::fromLocalFile(hog).toString());
@@ -251,6 +264,8 @@ void WebProcessTest::runawayMemoryEndsTheProcessAndThePageComesBack() {
     QTRY_VERIFY_WITH_TIMEOUT(err.Lines().contains(line) || web.Title() == QLatin1String("grown"),
                              3 * LoadTimeoutMs);
     QCOMPARE(err.Lines().value(0), line);
+    QCOMPARE(KioskMetrics::Instance().Snapshot().webProcessEnds.value(WebProcessEnd::MemoryLimit),
+             1u);
     // Told as the engine ends it; the process may take a moment to be gone.
     QTRY_VERIFY_WITH_TIMEOUT(!WebProcesses().contains(before.first()), EventTimeoutMs);
     // The visitor goes on to another page on a new process.

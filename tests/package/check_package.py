@@ -110,7 +110,7 @@ def main() -> int:
         subprocess.run(["dpkg-deb", "-x", str(deb), str(root)], check=True)
         subprocess.run(["dpkg-deb", "-e", str(deb), str(control)], check=True)
         fields = {k: run("dpkg-deb", "-f", str(deb), k).stdout.strip()
-                  for k in ("Package", "Version", "Architecture", "Depends")}
+                  for k in ("Package", "Version", "Architecture", "Depends", "Suggests")}
         listing = run("dpkg-deb", "-c", str(deb)).stdout.splitlines()
         modes = {}
         for line in listing:
@@ -121,6 +121,8 @@ def main() -> int:
         with r.section("control"):
             r.equal("package name", fields["Package"], "kiosk")
             r.equal("architecture", fields["Architecture"], "amd64")
+            # Its textfile collector serves the kiosk's metrics to the office's Prometheus.
+            r.equal("suggests node exporter", fields["Suggests"], "prometheus-node-exporter")
             r.check("file named after name, version and architecture",
                     deb.name == f"kiosk_{fields['Version']}_amd64.deb", deb.name)
 
@@ -135,6 +137,10 @@ def main() -> int:
                 "/usr/share/doc/kiosk/guide.md": "-rw-r--r--",
                 "/usr/share/doc/kiosk/copyright": "-rw-r--r--",
                 "/usr/share/doc/kiosk/changelog.gz": "-rw-r--r--",
+                # What the IT desk loads into its Prometheus (the guide, section 12).
+                "/usr/share/doc/kiosk/examples/kiosk-alerts.yml": "-rw-r--r--",
+                "/usr/share/doc/kiosk/examples/prometheus-kiosks.yml": "-rw-r--r--",
+                "/usr/share/doc/kiosk/examples/kiosks.yml": "-rw-r--r--",
                 "/usr/share/man/man8/kiosk.8.gz": "-rw-r--r--",
                 "/usr/share/man/man8/kiosk-check.8.gz": "-rw-r--r--",
                 "/usr/share/man/man1/kiosk-passcode.1.gz": "-rw-r--r--",
@@ -169,6 +175,7 @@ def main() -> int:
                            "/usr", "/usr/bin", "/usr/lib", "/usr/lib/kiosk",
                            "/usr/lib/kiosk/ruffle", "/usr/share",
                            "/usr/share/doc", "/usr/share/doc/kiosk", "/usr/share/kiosk",
+                           "/usr/share/doc/kiosk/examples",
                            "/usr/share/kiosk/content", "/usr/share/polkit-1",
                            "/usr/share/polkit-1/rules.d"}
             extra = sorted(set(modes) - set(expected) - directories)

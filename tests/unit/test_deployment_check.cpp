@@ -28,6 +28,8 @@ private slots:
     void startupFilesStopAtAnUnusableDirectory_data();
     void startupFilesStopAtAnUnusableDirectory();
     void everyPageIsChecked();
+    void operatorPrograms_data();
+    void operatorPrograms();
     void rootRefused_data();
     void rootRefused();
 };
@@ -146,6 +148,91 @@ void DeploymentCheckTest::everyPageIsChecked() {
         if (!f.Passed())
             failed << f.what;
     QCOMPARE(failed, QStringList{QStringLiteral("page ") + settings.LocalPage("jzm6.htm")});
+}
+
+void DeploymentCheckTest::operatorPrograms_data() {
+    QTest::addColumn<QString>("shellCommand"); // {dir}: a temporary folder
+    QTest::addColumn<QString>("searchPath");
+    QTest::addColumn<QString>("what");    // of the shell command's finding
+    QTest::addColumn<QString>("problem"); // "" when it can be run
+
+    // bin holds the programs term (executable), plain (not executable) and folder (a
+    // directory); locked is a directory user nobody may not search.
+    QTest::newRow("on the path") << "term -e bash -l"
+                                 << "{dir}/locked:{dir}/empty:{dir}/bin"
+                                 << "shell command's program {dir}/bin/term"
+                                 << "";
+    QTest::newRow("not on the path")
+        << "konsole -e bash -l"
+        << "{dir}/empty:{dir}/bin"
+        << "shell command's program konsole"
+        << "not found on PATH ({dir}/empty:{dir}/bin): the shell code would open no terminal";
+    QTest::newRow("on the path, not executable")
+        << "plain"
+        << "{dir}/bin"
+        << "shell command's program {dir}/bin/plain"
+        << "user nobody may not run it (not executable): the shell code would open no terminal";
+    // As execvp does, the search goes on past one that cannot be run.
+    QTest::newRow("not executable first, executable further on")
+        << "term"
+        << "{dir}/other:{dir}/bin"
+        << "shell command's program {dir}/bin/term"
+        << "";
+    QTest::newRow("a directory on the path")
+        << "folder"
+        << "{dir}/bin"
+        << "shell command's program {dir}/bin/folder"
+        << "is a directory, not a program: the shell code would open no terminal";
+    QTest::newRow("a path") << "{dir}/bin/term -e bash"
+                            << ""
+                            << "shell command's program {dir}/bin/term"
+                            << "";
+    QTest::newRow("a path that does not exist")
+        << "/opt/terminal/bin/term"
+        << "{dir}/bin"
+        << "shell command's program /opt/terminal/bin/term"
+        << "does not exist: the shell code would open no terminal";
+    // The kiosk runs in its content directory.
+    QTest::newRow("a path from the content directory") << "../bin/term"
+                                                       << ""
+                                                       << "shell command's program {dir}/bin/term"
+                                                       << "";
+}
+
+void DeploymentCheckTest::operatorPrograms() {
+    QFETCH(QString, shellCommand);
+    QFETCH(QString, searchPath);
+    QFETCH(QString, what);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), Open));
+    for (const char* sub : {"bin", "bin/folder", "empty", "other", "content", "locked"})
+        QVERIFY(QDir(dir.path()).mkdir(QLatin1String(sub)));
+    for (const char* sub : {"bin", "empty", "other", "content"})
+        QVERIFY(QFile::setPermissions(dir.filePath(QLatin1String(sub)), Open));
+    for (const char* file : {"bin/term", "bin/plain", "locked/term", "other/term"})
+        QVERIFY(Touch(dir.filePath(QLatin1String(file))));
+    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("bin/term")), Open));
+    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("locked/term")), Open));
+    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const auto expand = [&](QString text) {
+        return text.replace(QStringLiteral("{dir}"), dir.path());
+    };
+    KioskSettings settings;
+    settings.ContentDir = dir.filePath(QStringLiteral("content"));
+    settings.ShutdownCommand = QStringLiteral("true");
+    settings.ShellCommand = expand(shellCommand);
+
+    QList<DeploymentFinding> findings;
+    {
+        const NotRoot asNobody;
+        findings = CheckOperatorPrograms(settings, expand(searchPath));
+    }
+    QCOMPARE(findings.size(), 2);
+    QCOMPARE(findings[1].key, QStringLiteral("ShellCommand"));
+    QCOMPARE(findings[1].what, expand(what));
+    QCOMPARE(findings[1].problem, expand(problem));
 }
 
 void DeploymentCheckTest::rootRefused_data() {

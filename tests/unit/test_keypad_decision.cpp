@@ -57,7 +57,7 @@ private slots:
         using A = KeypadAction;
 
         QTest::newRow("shutdown code") << s << x << e << h << s << A::Shutdown;
-        QTest::newRow("service exit code") << s << x << e << h << x << A::Exit;
+        QTest::newRow("service exit code") << s << x << e << h << x << A::ServiceExit;
         QTest::newRow("two-digit exit code") << s << x << e << h << e << A::Exit;
         QTest::newRow("shell code") << s << x << e << h << h << A::Shell;
         QTest::newRow("no code") << s << x << e << h << "12345" << A::Nothing;
@@ -76,7 +76,7 @@ private slots:
         // An unset code matches nothing, least of all an empty entry.
         QTest::newRow("exit code unset, its old digits") << s << x << Unset << h << e << A::Nothing;
         QTest::newRow("exit code unset, service exit still exits")
-            << s << x << Unset << h << x << A::Exit;
+            << s << x << Unset << h << x << A::ServiceExit;
         QTest::newRow("all unset, empty entry")
             << Unset << Unset << Unset << Unset << "" << A::Nothing;
         QTest::newRow("all unset, some entry")
@@ -95,7 +95,9 @@ private slots:
         QTest::newRow("shutdown = exit, exit code set only there")
             << "11" << Unset << "11" << Unset << "11" << A::Shutdown;
         QTest::newRow("service exit = shell") << s << "11" << e << "11"
-                                              << "11" << A::Exit;
+                                              << "11" << A::ServiceExit;
+        QTest::newRow("service exit = exit") << s << "11"
+                                             << "11" << h << "11" << A::ServiceExit;
         QTest::newRow("exit = shell") << s << x << "11"
                                       << "11"
                                       << "11" << A::Exit;
@@ -124,7 +126,7 @@ private slots:
         QTest::addColumn<QString>("entered");
         QTest::addColumn<KeypadAction>("expected");
         QTest::newRow("4415241 shuts down") << "4415241" << KeypadAction::Shutdown;
-        QTest::newRow("5142254 exits") << "5142254" << KeypadAction::Exit;
+        QTest::newRow("5142254 exits") << "5142254" << KeypadAction::ServiceExit;
         QTest::newRow("1445412 starts the shell") << "1445412" << KeypadAction::Shell;
         QTest::newRow("no digits") << "" << KeypadAction::Nothing;
         QTest::newRow("shutdown code and one more digit") << "44152414" << KeypadAction::Nothing;

@@ -41,6 +41,7 @@ void PublishedCodesTest::reported() {
     QFETCH(QString, shell);
     QFETCH(QStringList, keys);
     KioskSettings settings = TestSettings(QStringLiteral("/nonexistent"));
+    settings.SettingsFile = QStringLiteral("/srv/kiosk/site.ini");
     const QString builtIn = QStringLiteral("<built-in>");
     if (shutdown != builtIn)
         settings.ShutdownCode = shutdown;
@@ -51,7 +52,14 @@ void PublishedCodesTest::reported() {
     QStringList reported;
     for (const SettingsError& error : PublishedCodesInForce(settings)) {
         reported << error.key;
-        QVERIFY(error.Text().contains(QStringLiteral("kiosk-passcode")));
+        // Named by the file read, and the hint keeps the code out of the shell's history: typed
+        // at the tool's prompt, not echoed into a pipe.
+        QVERIFY2(error.Text().startsWith(QStringLiteral("site.ini: ") + error.key + ": "),
+                 qPrintable(error.Text()));
+        QVERIFY2(error.Text().endsWith(
+                     QStringLiteral("(run kiosk-passcode, type the digits 1-5 at its prompt)")),
+                 qPrintable(error.Text()));
+        QVERIFY2(!error.Text().contains(QLatin1String("echo")), qPrintable(error.Text()));
         for (const char* code : {"4415241", "5142254", "1445412"})
             QVERIFY2(!error.Text().contains(QLatin1String(code)), qPrintable(error.Text()));
     }

@@ -30,14 +30,17 @@ QMap<QString, QString> ValidIni() {
     };
 }
 
-QString WriteIni(const QTemporaryDir& dir, const QMap<QString, QString>& values) {
-    const QString path = dir.filePath(QStringLiteral("kiosk.ini"));
+QString WriteIniAt(const QString& path, const QMap<QString, QString>& values) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return {};
     for (auto it = values.begin(); it != values.end(); ++it)
         file.write((it.key() + QLatin1Char('=') + it.value() + QLatin1Char('\n')).toUtf8());
     return path;
+}
+
+QString WriteIni(const QTemporaryDir& dir, const QMap<QString, QString>& values) {
+    return WriteIniAt(dir.filePath(QStringLiteral("kiosk.ini")), values);
 }
 
 } // namespace
@@ -58,6 +61,11 @@ private slots:
     void localPagesAreTheContentDirectoryOnly();
     void unknownNameNamesItsLineAndTheNearestKnownOne_data();
     void unknownNameNamesItsLineAndTheNearestKnownOne();
+    void commandLineAsWritten_data();
+    void commandLineAsWritten();
+    void settingGivenAgainNamesItsLines_data();
+    void settingGivenAgainNamesItsLines();
+    void messagesNameTheFileRead();
     void everyMistakeOfTheFileAtOnce();
     void linkedFileIsReadWhereItLies();
 };
@@ -87,6 +95,8 @@ void SettingsTest::validDeploymentReadsAsWritten() {
     QVERIFY(s->ProxyUrl.isEmpty());
     QCOMPARE(s->ContentEncoding, QStringLiteral("GBK"));
     QCOMPARE(s->IdleResetSeconds, 0); // off unless asked for
+    // Metrics go where Debian's node exporter reads text files.
+    QCOMPARE(s->MetricsDir, QStringLiteral("/var/lib/prometheus/node-exporter"));
     // What the kiosk loads into the web window passes its own policy.
     const LinkPolicy policy(*s);
     for (const QString& address :
@@ -201,9 +211,19 @@ void SettingsTest::invariantBroken_data() {
     QTest::newRow("idle reset beyond a day") << "IdleResetSeconds"
                                              << "86401"
                                              << "IdleResetSeconds";
+    QTest::newRow("metrics folder relative") << "MetricsDir"
+                                             << "prometheus/node-exporter"
+                                             << "MetricsDir";
     QTest::newRow("shell command empty") << "ShellCommand"
                                          << ""
                                          << "ShellCommand";
+    // Started without a shell, the rest of the line would be arguments of the first program.
+    QTest::newRow("shutdown command with shell syntax") << "ShutdownCommand"
+                                                        << "systemctl poweroff || poweroff -f"
+                                                        << "ShutdownCommand";
+    QTest::newRow("shell command with a variable") << "ShellCommand"
+                                                   << "xterm -e $SHELL"
+                                                   << "ShellCommand";
     QTest::newRow("scheduler flag not a boolean") << "RestDayScheduler"
                                                   << "sometimes"
                                                   << "RestDayScheduler";
@@ -385,6 +405,163 @@ void SettingsTest::unknownNameNamesItsLineAndTheNearestKnownOne() {
                                  .arg(ValidIni().size() + 2)
                                  .arg(nearest);
     QCOMPARE(error->message, expected);
+}
+
+void SettingsTest::commandLineAsWritten_data() {
+    QTest::addColumn<QString>("written"); // ShutdownCommand's value in the file
+    QTest::addColumn<QString>("read");    // the command line the kiosk would start; "" refused
+    QTest::addColumn<QString>("problem"); // the start of the message; {line}: the line's number
+
+    QTest::newRow("the sample's") << "systemctl poweroff"
+                                  << "systemctl poweroff"
+                                  << "";
+    // The quotes of the command reach it written as \".
+    QTest::newRow("a shell started for it, its quotes written \\\"")
+        << R"(sh -c \"systemctl poweroff || poweroff -f\")"
+        << R"(sh -c "systemctl poweroff || poweroff -f")"
+        << "";
+    QTest::newRow("the whole value quoted, a ';' inside")
+        << R"("sh -c \"sync; systemctl poweroff\"")"
+        << R"(sh -c "sync; systemctl poweroff")"
+        << "";
+    // The INI reader would make "sh -c exit 3" of it.
+    QTest::newRow("quotes inside the value")
+        << R"(sh -c "exit 3")"
+        << ""
+        << "{path} line {line}: the INI reader takes away double quotes inside a value";
+    // The INI reader would make "systemctl poweroff" of it.
+    QTest::newRow("a ';' ends the value")
+        << "systemctl poweroff; reboot"
+        << ""
+        << "{path} line {line}: the INI reader ends the value at its ';'";
+    QTest::newRow("a ';' inside quotes written \\\"")
+        << R"(sh -c \"sync; systemctl poweroff\")"
+        << ""
+        << "{path} line {line}: the INI reader ends the value at its ';'";
+    QTest::newRow("shell syntax as read")
+        << "systemctl poweroff && echo gone"
+        << ""
+        << "\"&&\" is shell syntax, but the command is started without a shell";
+}
+
+void SettingsTest::commandLineAsWritten() {
+    QFETCH(QString, written);
+    QFETCH(QString, read);
+    QFETCH(QString, problem);
+    QMap<QString, QString> values = ValidIni();
+    values[QStringLiteral("ShutdownCommand")] = written;
+    QTemporaryDir dir;
+    const QString path = WriteIni(dir, values);
+    const SettingsReport report = CheckKioskSettings(path);
+    if (problem.isEmpty()) {
+        QVERIFY2(report.settings,
+                 report.errors.isEmpty() ? "" : qPrintable(report.errors[0].Text()));
+        QCOMPARE(report.settings->ShutdownCommand, read);
+        return;
+    }
+    // One message: what the INI reader does to the line, or else what the command would do.
+    QCOMPARE(report.errors.size(), 1);
+    QCOMPARE(report.errors[0].key, QStringLiteral("ShutdownCommand"));
+    const QString expected =
+        QString(problem)
+            .replace(QStringLiteral("{path}"), path)
+            .replace(QStringLiteral("{line}"),
+                     QString::number(values.keys().indexOf(QStringLiteral("ShutdownCommand")) + 1));
+    QVERIFY2(report.errors[0].message.startsWith(expected), qPrintable(report.errors[0].message));
+}
+
+void SettingsTest::settingGivenAgainNamesItsLines_data() {
+    QTest::addColumn<QString>("lines"); // after the valid deployment's lines
+    QTest::addColumn<QString>("key");   // "" when accepted
+    QTest::addColumn<QString>("where"); // the lines named, after the path
+
+    const int next = int(ValidIni().size()) + 1; // the first appended line
+    // QSettings would take the last without a word: the content directory the deployer edited
+    // above would not be the one used.
+    QTest::newRow("content directory again at the end")
+        << "ContentDir=/srv/kiosk/content\n"
+        << "ContentDir"
+        << QStringLiteral("lines %1 and %2")
+               .arg(ValidIni().keys().indexOf("ContentDir") + 1)
+               .arg(next);
+    QTest::newRow("three times") << "ShellCommand=xterm\n; a comment\nShellCommand=xterm -e bash\n"
+                                 << "ShellCommand"
+                                 << QStringLiteral("lines %1, %2 and %3")
+                                        .arg(ValidIni().keys().indexOf("ShellCommand") + 1)
+                                        .arg(next)
+                                        .arg(next + 2);
+    QTest::newRow("once more under [General]")
+        << "[General]\n  SupportPhone2 = 0591-1111111\n"
+        << "SupportPhone2"
+        << QStringLiteral("lines %1 and %2")
+               .arg(ValidIni().keys().indexOf("SupportPhone2") + 1)
+               .arg(next + 1);
+    QTest::newRow("after a value continued over two lines")
+        << "IdleResetSeconds=6\\\n0\nIdleResetSeconds=90\n"
+        << "IdleResetSeconds" << QStringLiteral("lines %1 and %2").arg(next).arg(next + 2);
+    // Names differ in letter case: that one is unknown, not given twice.
+    QTest::newRow("a name in another case")
+        << "supportphone2=0591-1111111\n"
+        << "supportphone2" << QStringLiteral("line %1: not a setting").arg(next);
+    QTest::newRow("a commented-out line is not a setting") << "; ContentDir=/srv/kiosk/content\n"
+                                                           << QString() << QString();
+}
+
+void SettingsTest::settingGivenAgainNamesItsLines() {
+    QFETCH(QString, lines);
+    QFETCH(QString, key);
+    QFETCH(QString, where);
+    QTemporaryDir dir;
+    const QString path = WriteIni(dir, ValidIni());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(lines.toUtf8());
+    file.close();
+    const SettingsResult result = LoadKioskSettings(path);
+    const auto* error = std::get_if<SettingsError>(&result);
+    if (key.isEmpty()) {
+        QVERIFY2(!error, error ? qPrintable(error->Text()) : "");
+        return;
+    }
+    QVERIFY2(error, "a setting given twice was accepted");
+    QCOMPARE(error->key, key);
+    QVERIFY2(error->message.startsWith(path + QLatin1Char(' ') + where),
+             qPrintable(error->message));
+    if (where.startsWith(QLatin1String("lines ")))
+        QVERIFY2(error->message.endsWith(QStringLiteral(": given more than once, and only the last "
+                                                        "would count: keep one")),
+                 qPrintable(error->message));
+}
+
+void SettingsTest::messagesNameTheFileRead() {
+    // A file of another name, reached through a link as the installed kiosk reaches its own:
+    // the lines name the file the operator edits.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("etc")));
+    QMap<QString, QString> values = ValidIni();
+    values[QStringLiteral("ExitCode")] = QStringLiteral("12");
+    const QString edited = WriteIniAt(dir.filePath(QStringLiteral("etc/site.ini")), values);
+    QVERIFY(!edited.isEmpty());
+    const QString link = dir.filePath(QStringLiteral("kiosk.ini"));
+    QVERIFY(QFile::link(edited, link));
+
+    const SettingsReport report = CheckKioskSettings(link);
+    QCOMPARE(report.errors.size(), 1);
+    QCOMPARE(report.errors[0].Text(),
+             QStringLiteral("site.ini: ExitCode: holds a code in the clear; store the hash that "
+                            "kiosk-passcode prints instead"));
+    // A file that is not there is named by its own name.
+    const QString nowhere = dir.filePath(QStringLiteral("nowhere.ini"));
+    const SettingsReport missing = CheckKioskSettings(nowhere);
+    QCOMPARE(missing.errors.size(), 1);
+    QCOMPARE(missing.errors[0].Text(),
+             QStringLiteral("nowhere.ini: (file): settings file %1 not found").arg(nowhere));
+    // The settings remember it, for the messages about them that come later.
+    values.remove(QStringLiteral("ExitCode"));
+    QVERIFY(!WriteIniAt(edited, values).isEmpty());
+    const SettingsReport good = CheckKioskSettings(link);
+    QVERIFY(good.settings);
+    QCOMPARE(good.settings->SettingsFile, edited);
 }
 
 void SettingsTest::everyMistakeOfTheFileAtOnce() {

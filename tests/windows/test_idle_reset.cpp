@@ -12,8 +12,12 @@
 #include "WebWindow.h"
 #include "WindowSet.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QTimer>
 #include <QtTest>
+
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -56,6 +60,8 @@ private slots:
     void oncePerStretchWithoutInput();
     void notBeforeAnyoneTouchedTheKiosk();
     void aBoxStillUpIsClosedFirst();
+    void aPageAskingAgainAndAgainCannotHoldTheReset();
+    void aLookDuringTheResetBeginsNoOther();
     void theRestDayNoticeStays();
     void runsFromTheEventLoop();
     void offUnlessASettingAsks();
@@ -85,6 +91,7 @@ void IdleResetTest::afterTheIdleTimeTheVisitIsForgotten() {
     const QString blank = k.settings.BlankPage();
     QCOMPARE(k.Log(), (QStringList{
                           QStringLiteral("ClearBrowsingData"),
+                          QStringLiteral("ForgetVisitorInput"),
                           QStringLiteral("Navigate Form2 ") + blank,
                           QStringLiteral("Navigate Form3 ") + blank,
                           QStringLiteral("Navigate Form6 ") + blank,
@@ -147,15 +154,73 @@ void IdleResetTest::aBoxStillUpIsClosedFirst() {
     QDialog box;
     box.setWindowModality(Qt::ApplicationModal);
     box.show();
+    // The handler that showed the box goes on once it has gone: input of its own (a click at
+    // the corner) that a display may count as a touch.
+    QObject::connect(&box, &QDialog::finished, [&k] { k.fake->desktop.sinceLastInput = 0s; });
     k.fake->desktop.sinceLastInput = 60s;
     idle->Check();
     // The box goes; the handler that opened it finishes on the page it was for.
     QVERIFY(!box.isVisible());
     QVERIFY(k.Log().isEmpty());
     QCOMPARE(Shown().last(), QStringLiteral("Form26"));
-    idle->Check();
-    QCOMPARE(Shown(), QStringList{QStringLiteral("Form1")});
+    // Then the reset goes on by itself, whatever the idle time says by now.
+    QTRY_COMPARE_WITH_TIMEOUT(Shown(), QStringList{QStringLiteral("Form1")}, 5000);
     QCOMPARE(k.Log().value(0), QStringLiteral("ClearBrowsingData"));
+}
+
+// The visitor leaves with a page open that asks for a refused window every little while. The
+// reset closes the notice the page is waiting on and completes; the page's further requests,
+// with nobody there, raise no notice that would hold the next reset.
+void IdleResetTest::aPageAskingAgainAndAgainCannotHoldTheReset() {
+    KioskFixture k;
+    k.settings.IdleResetSeconds = 60;
+    QVERIFY(k.Start());
+    TouchSeen(k);
+    Form1->SpeedButton5Click();
+    FakeBrowserControl* page = k.Browser(QStringLiteral("Form2"));
+    FakeDesktopServices& desktop = k.fake->desktop;
+    int notices = 0;
+    desktop.whileNoticeShown = [&] {
+        ++notices;
+        // The visitor has gone; the notice waits in its own loop, as the real one does.
+        desktop.sinceLastInput = 60s;
+        QDialog box;
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    };
+    QTimer asking;
+    asking.setInterval(50);
+    QObject::connect(&asking, &QTimer::timeout, [page] { page->RaiseNewWindow2(); });
+    desktop.sinceLastInput = 5s;
+    asking.start();
+    QTRY_COMPARE_WITH_TIMEOUT(Shown(), QStringList{QStringLiteral("Form1")}, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(k.Log().contains(QStringLiteral("ClearBrowsingData")), 5000);
+    asking.stop();
+    QCOMPARE(notices, 1);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+// The engine's data are cleared while events are served: the next look at the idle time comes
+// in the middle of the reset, and must not begin it a second time.
+void IdleResetTest::aLookDuringTheResetBeginsNoOther() {
+    KioskFixture k;
+    k.settings.IdleResetSeconds = 60;
+    QVERIFY(k.Start());
+    IdleReset* idle = WindowSetIdleReset();
+    TouchSeen(k);
+    Visit(k);
+    bool looked = false;
+    k.fake->browsers.whileClearing = [&] {
+        if (std::exchange(looked, true))
+            return;
+        k.fake->desktop.sinceLastInput = 61s;
+        idle->Check();
+    };
+    StderrCapture err;
+    k.fake->desktop.sinceLastInput = 60s;
+    idle->Check();
+    QCOMPARE(k.Log().count(QStringLiteral("ClearBrowsingData")), 1);
+    QCOMPARE(err.Lines(QStringLiteral("kiosk: no touch for")).size(), 1);
 }
 
 void IdleResetTest::theRestDayNoticeStays() {

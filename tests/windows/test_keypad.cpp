@@ -12,6 +12,7 @@
 #include "MainMenuWindow.h"
 #include "OperatorNotice.h"
 #include "PasscodeHash.h"
+#include "StderrCapture.h"
 #include "WebWindow.h"
 
 #include <QApplication>
@@ -92,8 +93,11 @@ private slots:
     void exitWhileDisplayModeUnreadableStillTerminates();
     void entryIsCheckedOffTheUiThread();
     void confirmationWhileAWrongEntryIsCheckedIsCheckedAfterIt();
-    void wrongConfirmationsInARowAreThrottled();
+    void fiveWrongConfirmationsAreThrottled();
     void theDelayOutlivesARestart();
+    void aRightCodeKeepsTheWrongOnesBeforeIt();
+    void aClockSetBackLeavesTheDelayAsSet();
+    void theFileOfTheVersionBeforeIsReadOn();
     void aStateFileNotOursMeansNoDelay_data();
     void aStateFileNotOursMeansNoDelay();
     void keypadIsNotModalWebWindowStillTakesTouches();
@@ -210,24 +214,34 @@ void KeypadTest::returnHidesAndKeepsEntryReopeningClearsIt() {
 void KeypadTest::confirm_data() {
     QTest::addColumn<QString>("digits");
     QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QString>("line"); // the operator log's, or none
     const QStringList nothing;
-    QTest::newRow("nothing entered") << QString() << nothing;
-    QTest::newRow("wrong code") << QStringLiteral("12345") << nothing;
+    const QString exitCode = QStringLiteral("kiosk: ended by the exit code");
+    const QString serviceExit = QStringLiteral("kiosk: ended by the service exit code");
+    QTest::newRow("nothing entered") << QString() << nothing << QString();
+    QTest::newRow("wrong code") << QStringLiteral("12345") << nothing << QString();
     QTest::newRow("shutdown") << TestShutdownCode
-                              << QStringList{QStringLiteral("RunCommand systemctl poweroff")};
-    QTest::newRow("shutdown code and one digit more") << TestShutdownCode + u'1' << nothing;
-    QTest::newRow("shutdown code less its last digit") << TestShutdownCode.chopped(1) << nothing;
-    QTest::newRow("service exit") << TestServiceExitCode << ExitLog;
-    QTest::newRow("two-digit exit code") << TestExitCode << ExitLog;
-    QTest::newRow("exit code and one digit more") << TestExitCode + u'2' << nothing;
-    QTest::newRow("first digit of the exit code") << TestExitCode.left(1) << nothing;
+                              << QStringList{QStringLiteral("RunCommand systemctl poweroff")}
+                              << QStringLiteral("kiosk: the shutdown code was entered: running "
+                                                "ShutdownCommand");
+    QTest::newRow("shutdown code and one digit more")
+        << TestShutdownCode + u'1' << nothing << QString();
+    QTest::newRow("shutdown code less its last digit")
+        << TestShutdownCode.chopped(1) << nothing << QString();
+    QTest::newRow("service exit") << TestServiceExitCode << ExitLog << serviceExit;
+    QTest::newRow("two-digit exit code") << TestExitCode << ExitLog << exitCode;
+    QTest::newRow("exit code and one digit more") << TestExitCode + u'2' << nothing << QString();
+    QTest::newRow("first digit of the exit code") << TestExitCode.left(1) << nothing << QString();
     QTest::newRow("shell") << TestShellCode
-                           << QStringList{QStringLiteral("RunCommand x-session-manager")};
+                           << QStringList{QStringLiteral("RunCommand x-session-manager")}
+                           << QStringLiteral(
+                                  "kiosk: the shell code was entered: running ShellCommand");
 }
 
 void KeypadTest::confirm() {
     QFETCH(QString, digits);
     QFETCH(QStringList, log);
+    QFETCH(QString, line);
     KioskFixture k;
     StartWithTestCodes(k);
     OpenKeypadOverWebWindow();
@@ -235,6 +249,7 @@ void KeypadTest::confirm() {
     QStringList messages;
     capturedMessages = &messages;
     const QtMessageHandler previous = qInstallMessageHandler(CaptureMessage);
+    StderrCapture err;
     Enter(digits);
     Confirm();
     qInstallMessageHandler(previous);
@@ -245,10 +260,14 @@ void KeypadTest::confirm() {
     QCOMPARE(k.FrontName(), QStringLiteral("Form26"));
     QCOMPARE(Form26->EnteredCode, digits);
     QCOMPARE(Form26->Label1->text(), QString(digits.size(), Dot.front()));
-    // What was typed may be a code: it is written nowhere.
+    // The operator log says which code it was, and what was typed is written nowhere.
+    QCOMPARE(err.Lines(), line.isEmpty() ? QStringList() : QStringList{line});
     if (!digits.isEmpty())
         for (const QString& message : messages)
             QVERIFY2(!message.contains(digits), qPrintable(message));
+    // Anywhere on stderr; a digit or two could be part of anything.
+    if (digits.size() >= 4)
+        QVERIFY(!QString::fromUtf8(err.Text()).contains(digits));
 }
 
 void KeypadTest::confirmingAgainStartsCommandAgain_data() {
@@ -355,9 +374,9 @@ void KeypadTest::confirmationWhileAWrongEntryIsCheckedIsCheckedAfterIt() {
     QVERIFY(!Form26->Deciding());
 }
 
-// After five wrong confirmations in a row, confirmations are ignored for 30 s, the right code
+// After five wrong confirmations, confirmations are ignored for 30 s, the right code
 // too, and the keypad looks exactly as after a wrong one.
-void KeypadTest::wrongConfirmationsInARowAreThrottled() {
+void KeypadTest::fiveWrongConfirmationsAreThrottled() {
     KioskFixture k;
     StartWithTestCodes(k);
     KeypadThrottle::Time now{std::chrono::hours(1)};
@@ -394,7 +413,7 @@ void KeypadTest::wrongConfirmationsInARowAreThrottled() {
 void KeypadTest::theDelayOutlivesARestart() {
     KioskFixture k;
     StartWithTestCodes(k);
-    const KeypadThrottle::Time start = std::chrono::system_clock::now();
+    const KeypadThrottle::Time start = std::chrono::steady_clock::now();
     OpenKeypadOverWebWindow();
     Enter(QStringLiteral("12"));
     for (int i = 0; i < 5; ++i)
@@ -422,6 +441,87 @@ void KeypadTest::theDelayOutlivesARestart() {
     tryShellCode();
     QTRY_COMPARE_WITH_TIMEOUT(k.Log(), QStringList{QStringLiteral("RunCommand x-session-manager")},
                               10000);
+}
+
+// Four wrong codes, the exit code, and after the restart four fresh tries: the right code
+// ended the kiosk but forgave nothing, so the first of those tries is the fifth.
+void KeypadTest::aRightCodeKeepsTheWrongOnesBeforeIt() {
+    KioskFixture k;
+    StartWithTestCodes(k);
+    OpenKeypadOverWebWindow();
+    Enter(QStringLiteral("12"));
+    for (int i = 0; i < 4; ++i)
+        Confirm();
+    OpenKeypadOverWebWindow();
+    Enter(TestExitCode);
+    Confirm();
+    QCOMPARE(k.Log(), ExitLog);
+
+    k.Stop();
+    StartWithTestCodes(k);
+    OpenKeypadOverWebWindow();
+    Enter(QStringLiteral("12"));
+    Confirm(); // the fifth wrong one
+    OpenKeypadOverWebWindow();
+    Enter(TestShellCode);
+    PressConfirm();
+    QVERIFY(!Form26->Deciding()); // not even checked
+    QVERIFY(k.Log().isEmpty());
+}
+
+// The running delay is on the monotonic clock: a wall clock put back by 8 hours after five
+// wrong codes leaves it at its 30 s.
+void KeypadTest::aClockSetBackLeavesTheDelayAsSet() {
+    KioskFixture k;
+    StartWithTestCodes(k);
+    KeypadThrottle::Time now{std::chrono::hours(1)};
+    KeypadThrottle::WallTime wall = std::chrono::system_clock::now();
+    Form26->Now = [&now] { return now; };
+    Form26->WallNow = [&wall] { return wall; };
+    OpenKeypadOverWebWindow();
+    Enter(QStringLiteral("12"));
+    for (int i = 0; i < 5; ++i)
+        Confirm();
+    QVERIFY(k.Log().isEmpty());
+
+    wall -= std::chrono::hours(8);
+    now += std::chrono::seconds(30);
+    OpenKeypadOverWebWindow();
+    Enter(TestShellCode);
+    Confirm();
+    QCOMPARE(k.Log(), QStringList{QStringLiteral("RunCommand x-session-manager")});
+}
+
+// An upgrade keeps the count: the previous version's file of four wrong codes in a row, then one
+// more wrong code is the fifth; the file is then written in the new form.
+void KeypadTest::theFileOfTheVersionBeforeIsReadOn() {
+    KioskFixture k;
+    const QString file = k.state.path() + QStringLiteral("/kiosk/keypad");
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(out.write("wrong 4\nuntil 0\n") > 0);
+    }
+    StartWithTestCodes(k);
+    OpenKeypadOverWebWindow();
+    Enter(QStringLiteral("12"));
+    Confirm();
+    OpenKeypadOverWebWindow();
+    Enter(TestShellCode);
+    PressConfirm();
+    QVERIFY(!Form26->Deciding()); // not even checked
+    QVERIFY(k.Log().isEmpty());
+
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = in.readAll().split('\n');
+    QCOMPARE(lines.size(), 7); // until, five wrong ones, and the empty rest after the last
+    QVERIFY(lines.front().startsWith("until "));
+    for (qsizetype i = 1; i <= 5; ++i)
+        QVERIFY2(lines[i].startsWith("wrong at "), lines[i].constData());
+    // The four of the version before count from the start: one time for all four.
+    QCOMPARE(lines.mid(1, 4), QList<QByteArray>(4, lines[1]));
 }
 
 void KeypadTest::aStateFileNotOursMeansNoDelay_data() {

@@ -7,6 +7,8 @@
 #include "ProcedureWindow.h"
 #include "RestDayNotice.h"
 #include "SpeedButton.h"
+#include "StderrCapture.h"
+#include "WindowSet.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -17,6 +19,7 @@ private slots:
     void destinations_data();
     void destinations();
     void exitRestoresDisplayThenEnds();
+    void aSignalsEndIsNotTheExitButtons();
     void exitPutsBackThePrimaryOutputsOwnMode();
     void layout_data();
     void layout();
@@ -153,11 +156,28 @@ void MainMenuTest::exitRestoresDisplayThenEnds() {
     QVERIFY(k.Start());
     k.fake->log.Clear();
 
+    StderrCapture err;
     Touch(k, MenuButton(QStringLiteral("SpeedButton9")));
 
     QCOMPARE(k.Log(), (QStringList{"SetDisplayMode 1280x1024", "Terminate"}));
     QVERIFY(!Form1->isVisible());
     QVERIFY(!KioskForm::StackingOrder().contains(Form1));
+    // A visitor's exit, told apart from a crash.
+    QCOMPARE(err.Lines(),
+             QStringList{QStringLiteral("kiosk: ended by the main menu's exit button")});
+}
+
+// A signal ends the kiosk along the exit button's path, with its own line: the log does not
+// blame the button.
+void MainMenuTest::aSignalsEndIsNotTheExitButtons() {
+    KioskFixture k;
+    k.fake->desktop.screenSize = QSize(1280, 1024);
+    QVERIFY(k.Start());
+    k.fake->log.Clear();
+    StderrCapture err;
+    EndAsFromTheExitButton(k.fake->platform);
+    QCOMPARE(k.Log(), (QStringList{"SetDisplayMode 1280x1024", "Terminate"}));
+    QCOMPARE(err.Lines(), QStringList());
 }
 
 // The primary output's own mode is what comes back: with a second output the screen is wider

@@ -51,6 +51,8 @@ private slots:
     void popWinRewriteTheEngineCannotLoadIsRefused_data();
     void popWinRewriteTheEngineCannotLoadIsRefused();
     void oneNoticeAnswersABurstOfRequests();
+    void noNoticeOnceTheVisitorHasGone_data();
+    void noNoticeOnceTheVisitorHasGone();
     void handlerErrorIsShownAndStopsThere();
     void allowedNewWindowLoadsInThisWindow_data();
     void allowedNewWindowLoadsInThisWindow();
@@ -338,26 +340,60 @@ void WebWindowTest::popWinRewriteTheEngineCannotLoadIsRefused() {
              QStringList{QStringLiteral("kiosk: refused new window: ") + logged});
 }
 
-// A page that asks for a hundred windows in a loop gets one notice, not a hundred.
+// A page that asks for a hundred windows in a loop gets one notice, not a hundred: neither
+// the requests that come while the notice is up nor those that come the moment it has gone
+// (the page waits for each answer, then asks again) want another touch.
 void WebWindowTest::oneNoticeAnswersABurstOfRequests() {
     WebWindow w;
     FakeDesktopServices& desktop = w.k.fake->desktop;
     int requests = 0;
     desktop.whileNoticeShown = [&] {
-        // The page goes on asking while the visitor reads the notice.
-        while (++requests < 100)
+        while (++requests < 50)
             QVERIFY(w.browser->RaiseNewWindow2());
+        desktop.Touched(); // the touch that dismisses it
     };
     QVERIFY(w.browser->RaiseNewWindow2());
+    while (++requests < 100)
+        QVERIFY(w.browser->RaiseNewWindow2());
     QCOMPARE(requests, 100);
     QCOMPARE(w.k.Log().filter(QStringLiteral("ShowNotice")).size(), 1);
     QCOMPARE(w.k.Log().filter(QStringLiteral("ClickAtPointer")).size(), 1);
     QCOMPARE(w.browser->navigated, QStringList());
 
-    // Once it is gone, the next refused request gets its notice again.
-    desktop.whileNoticeShown = nullptr;
+    // The visitor touches the page again, a moment later: the page's next refused request gets
+    // its notice.
+    QTest::qWait(10);
+    desktop.Touched();
     QVERIFY(w.browser->RaiseNewWindow2());
     QCOMPARE(w.k.Log().filter(QStringLiteral("ShowNotice")).size(), 2);
+}
+
+void WebWindowTest::noNoticeOnceTheVisitorHasGone_data() {
+    QTest::addColumn<int>("idleResetSeconds");
+    QTest::addColumn<int>("secondsWithoutTouch");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("a visitor is there") << 60 << 59 << true;
+    QTest::newRow("nobody for the idle period") << 60 << 60 << false;
+    QTest::newRow("idle reset off") << 0 << 3600 << true;
+}
+
+// A page that asks by itself once nobody is at the kiosk raises no box that nobody will
+// dismiss (and that the idle reset would have to close); the refusal is still logged.
+void WebWindowTest::noNoticeOnceTheVisitorHasGone() {
+    QFETCH(int, idleResetSeconds);
+    QFETCH(int, secondsWithoutTouch);
+    QFETCH(bool, notice);
+    KioskFixture k;
+    k.settings.IdleResetSeconds = idleResetSeconds;
+    QVERIFY(k.Start());
+    Form2->ShowInFront();
+    k.fake->log.Clear();
+    k.fake->desktop.sinceLastInput = std::chrono::seconds(secondsWithoutTouch);
+    StderrCapture err;
+    QVERIFY(k.Browser(QStringLiteral("Form2"))->RaiseNewWindow2());
+    QCOMPARE(k.Log().filter(QStringLiteral("ShowNotice")).size(), notice ? 1 : 0);
+    QCOMPARE(k.Log().filter(QStringLiteral("ClickAtPointer")).size(), notice ? 1 : 0);
+    QCOMPARE(RefusalLines(err), QStringList{QStringLiteral("kiosk: refused new window: (empty)")});
 }
 
 // An exception in a browser event's handler is shown in the exception box and never reaches

@@ -248,13 +248,72 @@ void SwfWriter::place(int depth, int shapeId, QPointF at, qreal scale, qreal deg
 }
 
 void SwfWriter::getUrl(const QString& url, const QString& target) {
-    QByteArray strings = url.toUtf8() + '\0' + target.toUtf8() + '\0';
-    QByteArray body;
-    body.append(static_cast<char>(0x83)); // ActionGetURL
-    appendU16(body, static_cast<std::uint16_t>(strings.size()));
-    body.append(strings);
-    body.append(char(0)); // end of actions
-    tag(kTagDoAction, body);
+    doAction(Avm1Actions().getUrl(url, target));
+}
+
+void SwfWriter::doAction(const Avm1Actions& actions) {
+    tag(kTagDoAction, actions.bytes() + QByteArray(1, '\0'));
+}
+
+Avm1Actions& Avm1Actions::action(int code, const QByteArray& operands) {
+    bytes_.append(static_cast<char>(code));
+    if (code >= 0x80) { // actions from 0x80 on carry a length and operands
+        appendU16(bytes_, static_cast<std::uint16_t>(operands.size()));
+        bytes_.append(operands);
+    }
+    return *this;
+}
+
+Avm1Actions& Avm1Actions::push(const QString& text) {
+    return action(0x96, QByteArray(1, '\0') + text.toUtf8() + '\0'); // type 0: a string
+}
+
+Avm1Actions& Avm1Actions::push(int number) {
+    QByteArray value(1, '\7'); // type 7: a 32-bit integer
+    appendU32(value, static_cast<std::uint32_t>(number));
+    return action(0x96, value);
+}
+
+Avm1Actions& Avm1Actions::push(bool value) {
+    return action(0x96, QByteArray("\5", 1) + char(value ? 1 : 0)); // type 5: a boolean
+}
+
+Avm1Actions& Avm1Actions::op(int code) {
+    return action(code, {});
+}
+
+Avm1Actions& Avm1Actions::getUrl(const QString& url, const QString& target) {
+    return action(0x83, url.toUtf8() + '\0' + target.toUtf8() + '\0');
+}
+
+Avm1Actions& Avm1Actions::getUrl2(int flags) {
+    return action(0x9a, QByteArray(1, static_cast<char>(flags)));
+}
+
+Avm1Actions& Avm1Actions::jump(int offset) {
+    QByteArray by;
+    appendU16(by, static_cast<std::uint16_t>(static_cast<std::int16_t>(offset)));
+    return action(0x99, by);
+}
+
+Avm1Actions& Avm1Actions::newObject(const QString& name, const QString& type) {
+    constexpr int NewObject = 0x40, SetVariable = 0x1d;
+    return push(name).push(0).push(type).op(NewObject).op(SetVariable);
+}
+
+Avm1Actions& Avm1Actions::callMethod(const QString& name, const QString& method,
+                                     const QList<QVariant>& args) {
+    constexpr int GetVariable = 0x1c, CallMethod = 0x52, Pop = 0x17;
+    // The arguments go on the stack last first, then their count, the object and the name.
+    for (auto arg = args.crbegin(); arg != args.crend(); ++arg) {
+        if (arg->typeId() == QMetaType::Bool)
+            push(arg->toBool());
+        else if (arg->typeId() == QMetaType::Int)
+            push(arg->toInt());
+        else
+            push(arg->toString());
+    }
+    return push(int(args.size())).push(name).op(GetVariable).push(method).op(CallMethod).op(Pop);
 }
 
 void SwfWriter::showFrame() {

@@ -3,15 +3,21 @@
 // address against the web window's allow-list. One line per check.
 
 #include "BannerAddress.h"
+#include "BannerTrial.h"
+#include "CheckVerdicts.h"
 #include "DeploymentCheck.h"
 #include "KioskSettings.h"
 #include "KioskTexts.h"
 #include "LinkPolicy.h"
+#include "MetricsFile.h"
 #include "PublishedCodes.h"
 #include "SettingsFile.h"
+#include "ShortCodes.h"
 #include "SwfMovie.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -39,15 +45,22 @@ void PrintUsage(std::FILE* to) {
         "Checks a kiosk deployment without a display and prints one line per check, \"ok\" or\n"
         "\"FAIL\" and what was checked:\n"
         "  - everything the kiosk checks at start: the settings file and every setting (every\n"
-        "    mistake at once: unknown names, bad values), the content directory (ContentDir),\n"
-        "    its blank page and glyph bitmaps;\n"
-        "  - that no operator code is still its published default;\n"
+        "    mistake at once: unknown names, names given twice, bad values), the content\n"
+        "    directory (ContentDir), its blank page and glyph bitmaps;\n"
+        "  - that no operator code is still its published default, and that the shutdown and\n"
+        "    shell codes have 4 digits or more (every shorter code is tried: seconds);\n"
         "  - each local page the windows open (main menu and both catalogues);\n"
+        "  - that the programs of ShutdownCommand and ShellCommand are found on PATH and can\n"
+        "    be run;\n"
         "  - the banner (beside SETTINGS, else beside the kiosk) is a Flash movie that can\n"
-        "    play (header, stage size, frame rate, frames), and its player is installed;\n"
+        "    play (header, stage size, frame rate, frames), its player is installed, and,\n"
+        "    played a few seconds off screen (with an X display), it runs, rather than hangs,\n"
+        "    fails or asks for the network;\n"
         "  - that an installed CJK font covers every character of the kiosk's texts;\n"
         "  - that the web engine's sandbox (bubblewrap) can start;\n"
         "  - each portal address against the web window's allow-list.\n"
+        "It writes its verdict per check as kiosk_check.prom into MetricsDir, beside the kiosk's\n"
+        "metrics for Prometheus, and says in one line whether it could.\n"
         "\n"
         "SETTINGS is the settings file; without it, the one the kiosk reads: $KIOSK_SETTINGS,\n"
         "else kiosk.ini in the kiosk's directory (installed: /etc/kiosk/kiosk.ini).\n"
@@ -56,8 +69,9 @@ void PrintUsage(std::FILE* to) {
         "                   (default: kiosk; as root when there is no such user)\n"
         "\n"
         "Exit status: 0 every check passed; 1 a check failed that does not stop the kiosk's\n"
-        "start (a published default code, a page, the banner, the font, the sandbox); 2 the\n"
-        "kiosk would refuse to start; 3 bad arguments or the user cannot be taken.\n",
+        "start (a published default code, a short code, a page, a command's program, the\n"
+        "banner, the font, the sandbox); 2 the kiosk would refuse to start; 3 bad arguments\n"
+        "or the user cannot be taken.\n",
         to);
 }
 
@@ -65,20 +79,41 @@ class Report {
 public:
     void Line(bool passed, const QString& text, bool stopsStart) {
         std::printf("%s %s\n", passed ? "ok  " : "FAIL", text.toUtf8().constData());
+        verdicts_.Add(passed);
         ++checks_;
         if (!passed) {
             ++failed_;
             status_ = std::max(status_, stopsStart ? StartWouldFail : LaterCheckFailed);
         }
     }
-    void Finding(const DeploymentFinding& f, bool stopsStart) {
+    void Finding(const DeploymentFinding& f, const KioskSettings& settings, bool stopsStart) {
         // A failure reads as the kiosk's own message would, naming the setting.
-        Line(f.Passed(),
-             f.Passed() ? f.what
-                        : SettingsError{f.key, f.what + QLatin1String(": ") + f.problem}.Text(),
-             stopsStart);
+        Line(f.Passed(), f.Passed() ? f.what : FindingError(f, settings).Text(), stopsStart);
     }
     void Note(const QString& text) { std::printf("     %s\n", text.toUtf8().constData()); }
+    // The lines that follow are of this check, in the verdicts for the IT desk.
+    void Check(const char* name) { verdicts_.Check(QLatin1String(name)); }
+    // The verdicts so far, as kiosk_check.prom in `folder`; the line that says what came of it.
+    QString WriteVerdicts(const QString& folder, const QString& user) const {
+        if (folder.isEmpty())
+            return QStringLiteral("metrics: off (MetricsDir is empty)");
+        const double now = double(QDateTime::currentSecsSinceEpoch());
+        switch (WriteMetricsFile(folder, QLatin1String(CheckVerdicts::FileName),
+                                 RenderMetricsText(verdicts_.Families(status_, now)))) {
+        case MetricsWrite::Written:
+            return QStringLiteral("metrics: %1 written in %2, beside the kiosk's kiosk.prom")
+                .arg(QLatin1String(CheckVerdicts::FileName), folder);
+        case MetricsWrite::NoFolder:
+            return QStringLiteral("metrics: no folder %1 (install prometheus-node-exporter to "
+                                  "watch this kiosk from Prometheus); none written")
+                .arg(folder);
+        case MetricsWrite::Failed:
+            return QStringLiteral("metrics: %1 cannot be written by this user: neither can the "
+                                  "kiosk's metrics (grant it: setfacl -m u:%2:rwx %1)")
+                .arg(folder, user);
+        }
+        return {};
+    }
     int Finish() const {
         std::printf("kiosk-check: %d checks, %d failed%s\n", checks_, failed_,
                     status_ == StartWouldFail ? "; the kiosk would not start" : "");
@@ -89,6 +124,7 @@ private:
     int checks_ = 0;
     int failed_ = 0;
     ExitStatus status_ = AllPassed;
+    CheckVerdicts verdicts_;
 };
 
 // As root, becomes `name` for good: what the kiosk's own user can read is what counts, and root
@@ -258,6 +294,7 @@ int main(int argc, char** argv) {
     report.Note(*asUser);
 
     // What the kiosk checks before its first window.
+    report.Check("settings");
     const SettingsReport loaded = CheckKioskSettings(settingsPath);
     const KioskSettings* settings = loaded.settings ? &*loaded.settings : nullptr;
     const QString realPath = SettingsFileItself(settingsPath);
@@ -269,6 +306,7 @@ int main(int argc, char** argv) {
     // Every mistake in the file at once, so that one edit can mend them all.
     for (const SettingsError& error : loaded.errors)
         report.Line(false, error.Text(), true);
+    report.Check("operator_codes");
     if (settings) {
         const QList<SettingsError> published = PublishedCodesInForce(*settings);
         for (const SettingsError& error : published)
@@ -278,22 +316,50 @@ int main(int argc, char** argv) {
                         QStringLiteral("ShutdownCode, ServiceExitCode and ShellCode are not the "
                                        "published defaults"),
                         false);
+        // Every shorter code against each hash, at the hash's own cost: seconds, told.
+        QElapsedTimer took;
+        took.start();
+        const QList<SettingsError> shortCodes = ShortCodesInForce(*settings);
+        const QString tried = QStringLiteral("%1 shorter codes tried against each in %2 s")
+                                  .arg(ShorterCodeCount)
+                                  .arg(double(took.elapsed()) / 1000, 0, 'f', 1);
+        for (const SettingsError& error : shortCodes)
+            report.Line(false, error.Text(), false);
+        if (shortCodes.isEmpty())
+            report.Line(true,
+                        QStringLiteral("ShutdownCode and ShellCode have %1 digits or more (%2)")
+                            .arg(ShortestAdvisedCodeLength)
+                            .arg(tried),
+                        false);
+        else
+            report.Note(tried);
     }
+    report.Check("content");
     bool contentUsable = false;
     if (settings) {
         const QList<DeploymentFinding> startup = CheckStartupFiles(*settings);
         for (const DeploymentFinding& f : startup)
-            report.Finding(f, true);
+            report.Finding(f, *settings, true);
         contentUsable = startup.first().Passed();
     }
 
     // What it needs once running.
+    report.Check("pages");
     if (contentUsable) {
         for (const DeploymentFinding& f : CheckLocalPages(*settings))
-            report.Finding(f, false);
+            report.Finding(f, *settings, false);
+    }
+    // The programs the shutdown and shell codes start, found as the kiosk would find them:
+    // this program's PATH stands for the kiosk's, as for bubblewrap below (under sudo or a root
+    // login it holds the service's /usr/sbin:/usr/bin and more).
+    if (settings) {
+        for (const DeploymentFinding& f :
+             CheckOperatorPrograms(*settings, qEnvironmentVariable("PATH", "/bin:/usr/bin")))
+            report.Finding(f, *settings, false);
     }
     // The banner the main menu plays (the operator's beside the settings file, else the
     // package's beside the kiosk): one that would not play shows the visitor nothing.
+    report.Check("banner");
     const QString banner =
         BannerToPlay(QDir(kioskDir).filePath(QStringLiteral("kiosk")), settingsPath);
     const SwfMovie movie = InspectSwfFile(banner);
@@ -311,9 +377,20 @@ int main(int argc, char** argv) {
         FileProblem(QFileInfo(player).absolutePath(), QFileInfo(player).fileName());
     if (movie.playable && playerProblem)
         bannerLine += QStringLiteral("; its player %1: %2").arg(player, *playerProblem);
-    report.Line(movie.playable && !playerProblem, bannerLine, false);
+    // How it plays: a few seconds off screen, as the kiosk would play it.
+    bool plays = movie.playable && !playerProblem;
+    if (plays) {
+        const BannerTrial trial = TryBanner(banner, QFileInfo(player).absolutePath());
+        bannerLine += QStringLiteral("; ") + trial.text;
+        plays = trial.outcome == BannerTrial::Outcome::Runs ||
+                trial.outcome == BannerTrial::Outcome::NotPlayed;
+    }
+    report.Line(plays, bannerLine, false);
+    report.Check("font");
     CheckFont(report);
+    report.Check("sandbox");
     CheckEngineSandbox(report);
+    report.Check("portal_addresses");
     if (settings) {
         const LinkPolicy policy(*settings);
         for (auto [key, address] : std::initializer_list<std::pair<const char*, QString>>{
@@ -334,5 +411,8 @@ int main(int argc, char** argv) {
         report.Note(QStringLiteral("content, pages and portal addresses are checked once the "
                                    "settings load"));
     }
+    // The verdicts for the IT desk, where the kiosk writes its own metrics.
+    report.Note(report.WriteVerdicts(
+        settings ? settings->MetricsDir : QString::fromLatin1(DefaultMetricsDir), user));
     return report.Finish();
 }

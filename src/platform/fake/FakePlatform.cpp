@@ -97,6 +97,14 @@ void FakeDesktopServices::ShowNotice(const QString& text) {
         whileNoticeShown();
 }
 
+std::chrono::milliseconds FakeDesktopServices::SinceLastInput() {
+    return lastTouch_.isValid() ? std::chrono::milliseconds(lastTouch_.elapsed()) : sinceLastInput;
+}
+
+void FakeDesktopServices::ForgetVisitorInput() {
+    log_.Add(QStringLiteral("ForgetVisitorInput"));
+}
+
 void FakeDesktopServices::SetWorkingDirectory(const QString& path) {
     log_.Add(QStringLiteral("SetWorkingDirectory ") + path);
     MaybeThrow("SetWorkingDirectory");
@@ -180,4 +188,6 @@ FakeBrowserControl* FakeBrowserFactory::For(const QString& windowName) const {
 
 void FakeBrowserFactory::ClearBrowsingData() {
     log_.Add(QStringLiteral("ClearBrowsingData"));
+    if (whileClearing)
+        whileClearing();
 }

@@ -3,6 +3,7 @@
 #include "Platform.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QSize>
 #include <QStringList>
@@ -39,7 +40,9 @@ public:
     void ShowNotice(const QString& text) override;
     void SetWorkingDirectory(const QString& path) override;
     QString ModuleFileName() override;
-    std::chrono::milliseconds SinceLastInput() override { return sinceLastInput; }
+    std::chrono::milliseconds SinceLastInput() override;
+    void ForgetVisitorInput() override;
+    std::optional<int> CountScreenColours() override { return screenColours; }
     void ShowExceptionBox(const QString& message) override;
     void Terminate() override;
 
@@ -53,6 +56,10 @@ public:
     QPoint pointer{500, 400};
     QString moduleFileName = QStringLiteral("/opt/kiosk/kiosk");
     std::chrono::milliseconds sinceLastInput{0};
+    std::optional<int> screenColours = 40; // a painted screen; 1: blank
+    // A visitor's touch now: from here on the idle time is the real time since it (and
+    // sinceLastInput is no longer read).
+    void Touched() { lastTouch_.start(); }
     // Names the window in front when a click is injected ("" when unknown); set by fixtures.
     std::function<QString()> frontWindow;
     // Runs inside ShowNotice, while the notice would be on screen (a nested loop in real life).
@@ -65,6 +72,7 @@ public:
 private:
     void MaybeThrow(const char* call);
     FakeLog& log_;
+    QElapsedTimer lastTouch_;
 };
 
 class FakeBrowserControl : public BrowserControl {
@@ -103,6 +111,9 @@ public:
     // The control made for a window, by the window's name ("Form2"); null when none.
     FakeBrowserControl* For(const QString& windowName) const;
     std::vector<FakeBrowserControl*> all;
+    // Runs inside ClearBrowsingData, which serves events while the engine clears (as the real
+    // one does).
+    std::function<void()> whileClearing;
 
 private:
     FakeLog& log_;

@@ -24,13 +24,13 @@ BannerPlayer::BannerPlayer(QObject* parent, BannerScheme& scheme,
 void BannerPlayer::Play(const QString& path) {
     Stop();
     active_ = true;
+    path_ = path;
+    if (troubles_.value(path) >= MaxTroubles)
+        return ShowGround();
     const SwfMovie movie = InspectSwfFile(path);
     if (!movie.playable) {
         WriteOperatorLog(QStringLiteral("banner %1 cannot be played: %2").arg(path, movie.problem));
-        // Whatever the view showed before goes; only its ground is left.
-        page_ = QUrl(QStringLiteral("about:blank"));
-        load_(page_);
-        return;
+        return ShowGround();
     }
     page_ = scheme_.PageFor(path);
     // Looked at first once the loop has run a while: at start the banner is asked for before the
@@ -43,6 +43,43 @@ void BannerPlayer::Stop() {
     wait_.stop();
     active_ = false;
     page_.clear();
+    path_.clear();
+    lastTrouble_.clear();
+}
+
+void BannerPlayer::ShowGround() {
+    // Whatever the view showed before goes; only its ground is left.
+    wait_.stop();
+    page_ = QUrl(QStringLiteral("about:blank"));
+    load_(page_);
+}
+
+void BannerPlayer::PageSaid(const QString& state) {
+    if (state == lastTrouble_)
+        return;
+    if (state == QLatin1String("hung")) {
+        lastTrouble_ = state;
+        Trouble(QStringLiteral("a script ran past %1 s and was stopped")
+                    .arg(BannerScheme::MaxScriptSeconds));
+    } else if (state == QLatin1String("failed")) {
+        lastTrouble_ = state;
+        Trouble(QStringLiteral("the player failed"));
+    } else {
+        lastTrouble_.clear(); // a page afresh
+    }
+}
+
+void BannerPlayer::Trouble(const QString& reason) {
+    if (path_.isEmpty() || page_.scheme() != QLatin1String(BannerScheme::Scheme))
+        return;
+    const int times = ++troubles_[path_];
+    if (times < MaxTroubles)
+        return;
+    WriteOperatorLog(QStringLiteral("banner %1 given up: %2 times in trouble, the last: %3")
+                         .arg(path_)
+                         .arg(times)
+                         .arg(reason));
+    ShowGround();
 }
 
 void BannerPlayer::StartWhenQuiet() {

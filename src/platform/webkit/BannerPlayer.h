@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -15,6 +16,10 @@ class BannerScheme;
 // is never handed to the player: the view shows its ground, and the operator log says why in one
 // line. While the control shows the banner, its page may navigate nowhere and open nothing
 // (the control asks Allows for each of the page's navigations).
+//
+// A movie whose script ran too long (the player stops it), whose player failed or whose web
+// process ended counts as trouble; at the MaxTroubles-th the movie is given up for the rest of
+// the run: one line in the operator log, and from then on only the view's ground shows.
 class BannerPlayer : public QObject {
 public:
     // `load` hands an address to the engine as the kiosk's own load.
@@ -26,6 +31,13 @@ public:
     // The control goes on to something else.
     void Stop();
 
+    // The banner's page said `state` in its title ("playing", "hung", "failed").
+    void PageSaid(const QString& state);
+    // The movie being played is in trouble, for `reason` (its web process ended).
+    void Trouble(const QString& reason);
+
+    static constexpr int MaxTroubles = 3;
+
     // Whether the view is given over to a banner (playing, waiting to start, or its ground).
     bool Active() const { return active_; }
     // Whether the navigation to `url` is the banner page's own load.
@@ -33,11 +45,15 @@ public:
 
 private:
     void StartWhenQuiet();
+    void ShowGround();
 
     BannerScheme& scheme_;
     std::function<void(const QUrl&)> load_;
     bool active_ = false;
     QUrl page_;
+    QString path_;                 // of the movie being played
+    QHash<QString, int> troubles_; // of each movie, for the run
+    QString lastTrouble_;          // what the page said last, so each trouble counts once
     QTimer wait_;
     QElapsedTimer waited_;
 };

@@ -1,5 +1,6 @@
 #include "BannerScheme.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,32 +14,59 @@ namespace {
 constexpr const char* Host = "banner";
 
 // The player, set up so that nothing of it is there for a visitor to touch or to be sent
-// anywhere by: no splash, menu, overlay or error links; the movie may load nothing from the
-// network, open no address and reach no script. The canvas renderer: WebGL costs twice the
-// web process's CPU and memory on a machine without a GPU. A hidden page pauses the movie.
-constexpr const char* PlayerConfig = R"({
+// anywhere by: no splash, menu, overlay or error links; the movie may open no address, reach
+// no script, and load nothing from the network. The player's own "none" for networking is not
+// implemented (0.6.0: it acts as "internal", which lets a movie load movies, variables, XML and
+// sounds from anywhere): every address of a movie's that is not the kiosk's scheme is
+// rewritten to the page's "refused", which the scheme answers with nothing (and counts).
+// Sockets have no proxy to go by. A script that runs longer than MaxScriptSeconds is stopped
+// (the player's own limit is 15 s, all that time the web process's). The canvas renderer: WebGL
+// costs twice the web process's CPU and memory on a machine without a GPU. A hidden page pauses the
+// movie.
+QByteArray PlayerConfig(BannerScheme::NetworkRefusal refusal, const QByteArray& refused) {
+    const QByteArray rewrite = refusal == BannerScheme::NetworkRefusal::PageOnly
+                                   ? QByteArray()
+                                   : "urlRewriteRules: [[/^(?!" + QByteArray(BannerScheme::Scheme) +
+                                         ":)[\\s\\S]*$/, \"" + refused + "\"]],\n  ";
+    return QByteArrayLiteral(R"({
   autoplay: "on", unmuteOverlay: "hidden", splashScreen: false, contextMenu: "off",
   menu: false, letterbox: "on", scale: "showAll", quality: "high", preferredRenderer: "canvas",
-  allowScriptAccess: false, allowNetworking: "internal", openUrlMode: "deny",
-  allowFullscreen: false, polyfills: false, warnOnUnsupportedContent: false,
+  allowScriptAccess: false, openUrlMode: "deny", allowNetworking: "internal", socketProxy: [],
+  maxExecutionDuration: )") +
+           QByteArray::number(BannerScheme::MaxScriptSeconds) + ",\n  " + rewrite +
+           QByteArrayLiteral(
+               R"(allowFullscreen: false, polyfills: false, warnOnUnsupportedContent: false,
   showSwfDownload: false, backgroundExecutionMode: "none", autoplayOnAudioContext: false,
   backgroundColor: null, logLevel: "error"
-})";
+})");
+}
 
-// The page of the banner. The player stays invisible until the movie's first frame is about to
-// show, and goes for good if the player ends in its own error screen (which holds links): then
-// only the view's ground shows. It starts only once the page is in sight (the player's start
-// takes seconds of CPU), and pauses while the page is hidden.
-QByteArray WrapperPage() {
-    return QByteArrayLiteral(R"(<!DOCTYPE html>
-<html><head><meta charset="utf-8">
-<style>
-html, body { margin: 0; width: 100%; height: 100%; overflow: hidden; background: transparent; }
-ruffle-player { display: block; width: 100%; height: 100%; visibility: hidden; pointer-events: none; }
-</style>
-<script>
-// Under the kiosk's session (LANG=C.UTF-8) the engine names the language "C", which Intl
-// rejects, and the player never starts: only the names Intl takes are passed on.
+// The page's first script. Under the kiosk's session (LANG=C.UTF-8) the engine names the
+// language "C", which Intl rejects, and the player never starts: only the names Intl takes are
+// passed on. What the page's policy refuses is noted (the first few addresses).
+QByteArray HeadScript(BannerScheme::NetworkRefusal refusal, const QByteArray& refused) {
+    return QByteArrayLiteral(R"(
+// What the kiosk hears of the banner: its state in the title, "playing", or for good "hung"
+// or "failed".
+var bannerState = "";
+function say(state) {
+  if (bannerState === "hung" || bannerState === "failed") return;
+  bannerState = state;
+  document.title = state;
+}
+// The player says it stopped a script that ran too long in its log alone.
+["error", "warn", "info", "log"].forEach(function (level) {
+  var write = console[level];
+  console[level] = function () {
+    for (var i = 0; i < arguments.length; i++)
+      if (/taken too long to execute/.test(String(arguments[i]))) say("hung");
+    return write.apply(console, arguments);
+  };
+});
+var refusedAddresses = [];
+document.addEventListener("securitypolicyviolation", function (e) {
+  if (refusedAddresses.length < 20) refusedAddresses.push(e.blockedURI);
+});
 (function () {
   var names = [];
   (navigator.languages || []).forEach(function (name) {
@@ -49,16 +77,20 @@ ruffle-player { display: block; width: 100%; height: 100%; visibility: hidden; p
   Object.defineProperty(Navigator.prototype, "language", { get: function () { return names[0]; } });
 })();
 window.RufflePlayer = { config: )") +
-           QByteArray(PlayerConfig) + QByteArrayLiteral(R"( };
-</script>
-<script src="/player/ruffle.js"></script>
-</head><body><script>
+           PlayerConfig(refusal, refused) + QByteArrayLiteral(" };\n");
+}
+
+// The player stays invisible until the movie's first frame is about to show, and goes for good
+// if the player ends in its own error screen (which holds links): then only the view's ground
+// shows. It starts only once the page is in sight (the player's start takes seconds of CPU),
+// and pauses while the page is hidden.
+constexpr const char* BodyScript = R"(
 (function () {
   var player = null;
   function fail() {
     if (player) player.remove();
     player = null;
-    document.title = "failed";
+    say("failed");
   }
   function start() {
     if (!window.RufflePlayer || !window.RufflePlayer.newest) return fail();
@@ -73,7 +105,7 @@ window.RufflePlayer = { config: )") +
       afterFrames(2, function () {
         if (!player) return;
         player.style.visibility = "visible";
-        afterFrames(2, function () { if (player) document.title = "playing"; });
+        afterFrames(2, function () { if (player) say("playing"); });
       });
     });
     new MutationObserver(function () {
@@ -89,14 +121,60 @@ window.RufflePlayer = { config: )") +
     start();
   });
 })();
-</script></body></html>
-)");
+)";
+
+QByteArray ScriptHash(const QByteArray& script) {
+    return "'sha256-" + QCryptographicHash::hash(script, QCryptographicHash::Sha256).toBase64() +
+           "'";
+}
+
+// What the engine lets the banner's page load: its own two scripts and the player's files
+// from the kiosk's scheme, the player's WebAssembly compiled, its styles, and what the player
+// makes in memory (blob: and data: pictures and sounds); no other address by any way (fetch,
+// XMLHttpRequest, WebSocket, a picture, a frame, a form, a worker).
+QByteArray PagePolicy(const QByteArray& headScript, const QByteArray& bodyScript) {
+    const QByteArray scheme = QByteArray(BannerScheme::Scheme) + ':';
+    return "default-src 'none'; script-src " + scheme + " 'wasm-unsafe-eval' " +
+           ScriptHash(headScript) + ' ' + ScriptHash(bodyScript) + "; connect-src " + scheme +
+           "; style-src 'unsafe-inline'; img-src blob: data:; media-src blob: data:; "
+           "font-src data:; frame-src 'none'; object-src 'none'; base-uri 'none'; "
+           "form-action 'none'";
+}
+
+struct WrapperPage {
+    QByteArray html;
+    QByteArray policy; // the page's Content-Security-Policy, "" for none
+};
+
+// The page of the banner, and its policy (sent with it, and in the page as well).
+// `refused` is where the player sends what the movie asks of the network.
+WrapperPage BannerPage(BannerScheme::NetworkRefusal refusal, const QByteArray& refused) {
+    const QByteArray head = HeadScript(refusal, refused);
+    const QByteArray body(BodyScript);
+    const QByteArray policy =
+        refusal == BannerScheme::NetworkRefusal::PlayerOnly ? QByteArray() : PagePolicy(head, body);
+    const QByteArray meta =
+        policy.isEmpty()
+            ? QByteArray()
+            : "<meta http-equiv=\"Content-Security-Policy\" content=\"" + policy + "\">\n";
+    return {QByteArrayLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n") + meta +
+                QByteArrayLiteral(R"(<style>
+html, body { margin: 0; width: 100%; height: 100%; overflow: hidden; background: transparent; }
+ruffle-player { display: block; width: 100%; height: 100%; visibility: hidden; pointer-events: none; }
+</style>
+<script>)") + head +
+                QByteArrayLiteral(R"(</script>
+<script src="/player/ruffle.js"></script>
+</head><body><script>)") +
+                body + QByteArrayLiteral("</script></body></html>\n"),
+            policy};
 }
 
 struct Served {
     QString file;     // a file to send, or
     QByteArray bytes; // bytes to send
     const char* type = nullptr;
+    QByteArray policy; // a Content-Security-Policy to send with it
 };
 
 const char* PlayerFileType(const QString& name) {
@@ -132,6 +210,8 @@ void Finish(WebKitURISchemeRequest* request, const Served& served) {
     soup_message_headers_append(headers, "Content-Type", served.type);
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     soup_message_headers_append(headers, "Cache-Control", "no-store");
+    if (!served.policy.isEmpty())
+        soup_message_headers_append(headers, "Content-Security-Policy", served.policy.constData());
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -179,18 +259,28 @@ bool BannerScheme::IsBannerAddress(const QUrl& url) {
 
 void BannerScheme::Answer(WebKitURISchemeRequest* request) {
     const QUrl url(QString::fromUtf8(webkit_uri_scheme_request_get_uri(request)));
-    if (url.host() != QLatin1String(Host) || url.hasQuery())
+    if (url.host() != QLatin1String(Host) || url.hasQuery()) {
+        ++asks_; // only a movie's request can be anything but the kiosk's own
         return NotFound(request);
+    }
     const QString path = url.path(QUrl::FullyDecoded);
 
-    static const QRegularExpression moviePage(QStringLiteral("^/movie/(\\d{1,6})/(movie\\.swf)?$"));
+    static const QRegularExpression moviePage(
+        QStringLiteral("^/movie/(\\d{1,6})/(movie\\.swf|refused)?$"));
     if (const QRegularExpressionMatch m = moviePage.match(path); m.hasMatch()) {
         const qsizetype n = m.captured(1).toLongLong();
         if (n >= movies_.size())
             return NotFound(request);
-        if (m.captured(2).isEmpty())
-            return Finish(request, {{}, WrapperPage(), "text/html; charset=utf-8"});
-        return Finish(request, {movies_[n], {}, "application/x-shockwave-flash"});
+        if (m.captured(2) == QLatin1String("refused")) {
+            ++asks_;
+            return NotFound(request);
+        }
+        if (m.captured(2).isEmpty()) {
+            const QUrl refused = url.resolved(QUrl(QStringLiteral("refused")));
+            const WrapperPage page = BannerPage(refusal_, refused.toEncoded());
+            return Finish(request, {{}, page.html, "text/html; charset=utf-8", page.policy});
+        }
+        return Finish(request, {movies_[n], {}, "application/x-shockwave-flash", {}});
     }
     // The player's own files only: a plain name, no directory, no other kind of file.
     static const QRegularExpression playerFile(
@@ -199,7 +289,7 @@ void BannerScheme::Answer(WebKitURISchemeRequest* request) {
         const QString file = QDir(playerDir_).filePath(m.captured(1));
         if (!QFileInfo(file).isFile())
             return NotFound(request);
-        return Finish(request, {file, {}, PlayerFileType(file)});
+        return Finish(request, {file, {}, PlayerFileType(file), {}});
     }
     NotFound(request);
 }

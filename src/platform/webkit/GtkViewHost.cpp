@@ -1,5 +1,7 @@
 #include "GtkViewHost.h"
 
+#include "KioskMetrics.h"
+
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -175,8 +177,10 @@ bool GtkViewHost::Press(GdkEventButton* event) {
     if (replaying_)
         return false;
     // A new touch: whatever was left of the one before (its lift went elsewhere) is forgotten.
-    if (event->type == GDK_BUTTON_PRESS && event->button == 1)
+    if (event->type == GDK_BUTTON_PRESS && event->button == 1) {
         DropTouch();
+        KioskMetrics::Instance().CountTouch();
+    }
     if (pressFilter && pressFilter(event))
         return true;
     if (event->type == GDK_BUTTON_PRESS && pressed)

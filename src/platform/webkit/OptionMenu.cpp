@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -57,21 +58,29 @@ void OptionMenu::Show(WebKitOptionMenu* menu, QRect place) {
     QFont font = list->font();
     font.setPixelSize(std::max(20, place.height() * 2 / 3));
     list->setFont(font);
+    QFont bold = font;
+    bold.setBold(true);
+    struct Row {
+        QListWidgetItem* item;
+        QString label;
+        const QFont& font;
+    };
+    std::vector<Row> rows;
     const guint count = webkit_option_menu_get_n_items(menu_);
     for (guint i = 0; i < count; ++i) {
         WebKitOptionMenuItem* item = webkit_option_menu_get_item(menu_, i);
         const QString label = QString::fromUtf8(webkit_option_menu_item_get_label(item));
         auto* row = new QListWidgetItem(list);
         if (webkit_option_menu_item_is_group_label(item)) {
-            QFont bold = font;
-            bold.setBold(true);
             row->setFont(bold);
-            row->setText(label);
             row->setFlags(Qt::NoItemFlags);
+            rows.push_back({row, label, bold});
             continue;
         }
-        row->setText(webkit_option_menu_item_is_group_child(item) ? QStringLiteral("    ") + label
-                                                                  : label);
+        rows.push_back(
+            {row,
+             webkit_option_menu_item_is_group_child(item) ? QStringLiteral("    ") + label : label,
+             font});
         row->setData(ItemRole, int(i));
         row->setFlags(webkit_option_menu_item_is_enabled(item)
                           ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
@@ -85,19 +94,32 @@ void OptionMenu::Show(WebKitOptionMenu* menu, QRect place) {
             Choose(index.toInt());
     });
 
-    // Below the element, or above it where the screen ends; as wide as the element at least.
+    // The list stays inside the page's area, the view's rectangle (the side panel's buttons
+    // lie beside it): below the element, or above it where there is more room, as wide as the
+    // element at least and as its longest row at most; a row too long for the page is cut
+    // short at its end.
+    const QRect area(owner_->mapToGlobal(QPoint(0, 0)), owner_->size());
+    const int chrome = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width() + 24;
+    int longest = 0;
+    for (const Row& row : rows)
+        longest = std::max(longest, QFontMetrics(row.font).horizontalAdvance(row.label));
+    const int width = std::min(area.width(), std::max(place.width(), longest + chrome));
+    for (const Row& row : rows)
+        row.item->setText(
+            QFontMetrics(row.font).elidedText(row.label, Qt::ElideRight, width - chrome));
     const int rowHeight = std::max(list->sizeHintForRow(0), font.pixelSize() + 8);
-    const QRect screen = owner_->screen() ? owner_->screen()->geometry() : QRect();
+    const int full = int(count) * rowHeight + 2 * list->frameWidth();
     const QPoint below = owner_->mapToGlobal(place.bottomLeft() + QPoint(0, 1));
     const QPoint above = owner_->mapToGlobal(place.topLeft());
-    const int room = std::max(screen.bottom() - below.y(), above.y() - screen.top());
-    const int height = std::min(int(count) * rowHeight + 4, std::max(rowHeight * 3, room));
-    const int width = std::max(place.width(), list->sizeHintForColumn(0) + 24 +
-                                                  list->verticalScrollBar()->sizeHint().width());
-    QPoint at = below;
-    if (screen.isValid() && below.y() + height > screen.bottom() + 1)
-        at = QPoint(above.x(), std::max(screen.top(), above.y() - height));
-    list->setGeometry(QRect(at, QSize(width, height)));
+    const int roomBelow = area.bottom() + 1 - below.y();
+    const int roomAbove = above.y() - area.top();
+    const bool downwards = full <= roomBelow || roomBelow >= roomAbove;
+    const int room = downwards ? roomBelow : roomAbove;
+    const int height = std::min({full, std::max(room, rowHeight * 3), area.height()});
+    const int x = std::clamp(below.x(), area.left(), area.right() + 1 - width);
+    const int y = std::clamp(downwards ? below.y() : above.y() - height, area.top(),
+                             area.bottom() + 1 - height);
+    list->setGeometry(QRect(x, y, width, height));
     if (list->currentItem())
         list->scrollToItem(list->currentItem());
     shown_ = list;

@@ -12,7 +12,8 @@ typedef struct _WebKitOptionMenu WebKitOptionMenu;
 // GTK's menu is a window of its own that outlived its page, above the next one, and that took
 // the next touch anywhere (the home button's too) only to close itself. This list belongs to its
 // page: leaving the page closes it, and it takes no touch that is not on it: a touch elsewhere
-// closes it and still does what it does.
+// closes it and still does what it does. It never leaves the page's area (the view's rectangle),
+// and the control closes it when the page's scripts report its element taken away or changed.
 class OptionMenu : public QObject {
 public:
     // `owner` is the control: the list opens below the element's place in it.

@@ -77,6 +77,68 @@ constexpr const char* WindowCloseWatch = R"JS(
 })();
 )JS";
 
+// The engine keeps a drop-down list open when the page removes or hides its element, or
+// changes its options, while the list is open, and says nothing (WebKitGTK 2.50 emits no close
+// on the menu for any of these): the list stayed on screen over the shifted page, and its rows
+// kept the engine's indexes, so a row touched then chose whatever option now stood at its
+// place. The element a press or a key may open a list for is watched until it is chosen from or
+// another one is pressed; what the page does to it in the same task (before the list opens,
+// which the list then shows) does not count. A change to the element's own
+// attributes counts only where it changes the list (its style and classes do not, unless they
+// hide it). One report, then the watch ends.
+constexpr const char* SelectWatch = R"JS(
+(function () {
+  'use strict';
+  var kiosk = window.webkit.messageHandlers.kiosk;
+  var watched = null, observer = null, opening = false;
+  var listAttributes = ['disabled', 'multiple', 'size'];
+  function stop() {
+    if (observer) observer.disconnect();
+    observer = null;
+    watched = null;
+  }
+  function report() {
+    stop();
+    kiosk.postMessage({kind: 'select'});
+  }
+  function gone(select) {
+    return !select.isConnected || select.getClientRects().length === 0 ||
+        getComputedStyle(select).visibility !== 'visible';
+  }
+  function changed(records) {
+    var select = watched;
+    if (opening || select === null) return;
+    if (gone(select)) return report();
+    for (var i = 0; i < records.length; ++i) {
+      var record = records[i];
+      if (record.target === select && record.type === 'attributes' ?
+          listAttributes.indexOf(record.attributeName) >= 0 : select.contains(record.target))
+        return report();
+    }
+  }
+  function arm(event) {
+    var select = event.target;
+    if (!(select instanceof HTMLSelectElement) || select.multiple || select.size > 1) return;
+    stop();
+    watched = select;
+    opening = true;
+    setTimeout(function () { opening = false; }, 0);
+    observer = new MutationObserver(changed);
+    observer.observe(document, {childList: true, subtree: true, attributes: true,
+                                characterData: true});
+  }
+  window.addEventListener('mousedown', arm, true);
+  window.addEventListener('keydown', arm, true);
+  window.addEventListener('change', function (event) {
+    if (event.target === watched) stop();
+  }, true);
+  // The element's frame goes (removed, or the page leaves).
+  window.addEventListener('pagehide', function () {
+    if (watched !== null) report();
+  }, true);
+})();
+)JS";
+
 void AddScript(WebKitUserContentManager* content, const char* source, const char* world) {
     WebKitUserScript* script =
         world
@@ -122,6 +184,7 @@ PageScripts::PageScripts(Listener listener)
     webkit_user_style_sheet_unref(sheet);
     AddScript(content_, WindowCloseWatch, nullptr);
     AddScript(content_, ScriptLinkWatch, KioskWorld);
+    AddScript(content_, SelectWatch, KioskWorld);
     g_signal_connect(
         content_, (QByteArray("script-message-with-reply-received::") + KioskHandler).constData(),
         G_CALLBACK(Message), this);
@@ -144,6 +207,8 @@ int PageScripts::Message(WebKitUserContentManager*, JSCValue* message,
         go = self->listener_.scriptLink(address);
     else if (kind == QLatin1String("close"))
         self->listener_.windowClose();
+    else if (kind == QLatin1String("select") && self->listener_.selectChanged)
+        self->listener_.selectChanged();
     JSCValue* answer = jsc_value_new_boolean(jsc_value_get_context(message), go);
     webkit_script_message_reply_return_value(reply, answer);
     g_object_unref(answer);

@@ -36,8 +36,9 @@ function kioskElementAt(x, y) {
 )JS";
 
 // The kiosk's own scripts in every page and frame of a control's views, and their channel
-// back to the kiosk. The engine runs a page's javascript: links and forms and ignores
-// window.close() on a page with history, reporting none of it: these scripts do.
+// back to the kiosk. The engine runs a page's javascript: links and forms, ignores
+// window.close() on a page with history, and leaves a drop-down list open when the page takes
+// its element away or changes its options, reporting none of it: these scripts do.
 class PageScripts {
 public:
     struct Listener {
@@ -45,6 +46,9 @@ public:
         std::function<bool(const QString& address)> scriptLink;
         // The page called window.close().
         std::function<void()> windowClose;
+        // The page took away, hid or changed the drop-down element the visitor last pressed or
+        // keyed (its list may be open).
+        std::function<void()> selectChanged;
     };
     explicit PageScripts(Listener listener);
     ~PageScripts();

@@ -10,6 +10,7 @@
 #include "RefusedSignals.h"
 #include "ScriptDialogs.h"
 #include "SwfMovie.h"
+#include "UnreachableReasonOf.h"
 #include "UnreachableSite.h"
 #include "WebProcessRecovery.h"
 
@@ -29,6 +30,15 @@ namespace {
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8 ? utf8 : "");
+}
+
+// A page of a web site that loaded, for the IT desk's figures: by its host alone (never the
+// path or query, which can hold what a visitor typed). Local pages and the banner are counted
+// by the windows that open them.
+void CountSiteLoaded(const QUrl& url) {
+    if ((url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+        !url.host().isEmpty())
+        KioskMetrics::Instance().CountSiteLoaded(url.host());
 }
 
 QUrl ActionUrl(WebKitNavigationAction* action) {
@@ -122,6 +132,26 @@ struct WebKitBrowserControl::Signals {
 
     static void Close(WebKitWebView*, WebKitBrowserControl* self) { self->WindowCloseRequested(); }
 
+    // The banner's page says how its movie plays in its title.
+    static void TitleChanged(WebKitWebView* view, GParamSpec*, WebKitBrowserControl* self) {
+        if (self->BannerShown())
+            self->banner_->PageSaid(Text(webkit_web_view_get_title(view)));
+    }
+
+    static void ProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                             WebKitBrowserControl* self) {
+        if (!self->BannerShown())
+            return;
+        switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return self->banner_->Trouble(QStringLiteral("its web process crashed"));
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return self->banner_->Trouble(QStringLiteral("its web process exceeded its memory"));
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return self->banner_->Trouble(QStringLiteral("its web process stopped responding"));
+        }
+    }
+
     static void LoadChanged(WebKitWebView* view, WebKitLoadEvent event,
                             WebKitBrowserControl* self) {
         switch (event) {
@@ -148,6 +178,7 @@ struct WebKitBrowserControl::Signals {
             if (self->loadFailed_)
                 return;
             self->recovery_->Loaded();
+            CountSiteLoaded(QUrl(Text(webkit_web_view_get_uri(view))));
             if (self->OnDocumentComplete)
                 self->OnDocumentComplete();
             return;
@@ -175,6 +206,10 @@ struct WebKitBrowserControl::Signals {
         // certificate refused while the page moves to a new web process is reported as a
         // cancelled operation, with no reason worth a line.
         const bool noReason = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        if (!noReason)
+            KioskMetrics::Instance().CountUnreachable(
+                url.host(),
+                self->tlsRefused_ ? UnreachableReason::Certificate : UnreachableReasonOf(error));
         if (!self->tlsRefused_ && !noReason) {
             static UnreachableSiteLog log;
             if (const std::optional<QString> line =
@@ -216,21 +251,22 @@ WebKitBrowserControl::WebKitBrowserControl(ViewMaker newView, const KioskSetting
     siteLayout->setContentsMargins(0, 0, 0, 0);
     siteLayout->addWidget(this);
 
-    scripts_ = std::make_unique<PageScripts>(
-        PageScripts::Listener{[this](const QString& address) { return BeforeNavigate(address); },
-                              [this] { WindowCloseRequested(); }});
+    scripts_ = std::make_unique<PageScripts>(PageScripts::Listener{
+        [this](const QString& address) { return BeforeNavigate(address); },
+        [this] { WindowCloseRequested(); }, [this] { optionMenu_->Close(); }});
     dialogs_ = new ScriptDialogs(this);
     optionMenu_ = new OptionMenu(this);
     recovery_ = new WebProcessRecovery(this, [this] { return View(); });
     autoScroll_ = new AutoScroll(this, [this] { return View(); });
     if (banners)
         banner_ = new BannerPlayer(this, *banners, [this](const QUrl& url) {
+            recovery_->Supersede();
             recovery_->Asked(url);
             webkit_web_view_load_uri(View(), url.toEncoded().constData());
             recovery_->Probe();
         });
 
-    WebKitWebView* view = newView_(scripts_->Content());
+    WebKitWebView* view = newView_(scripts_->Content(), process_);
     ConnectView(view);
     host_ = std::make_unique<GtkViewHost>(this, view);
     host_->pressFilter = [this](const GdkEventButton* e) { return autoScroll_->Press(e); };
@@ -265,9 +301,12 @@ void WebKitBrowserControl::ConnectView(WebKitWebView* view) {
     on("load-failed", G_CALLBACK(Signals::LoadFailed));
     on("load-failed-with-tls-errors", G_CALLBACK(Signals::TlsFailed));
     on("mouse-target-changed", G_CALLBACK(Signals::MouseTarget));
+    on("notify::title", G_CALLBACK(Signals::TitleChanged));
     dialogs_->Connect(view);
     optionMenu_->Connect(view);
     recovery_->Connect(view);
+    // After the recovery's: a banner given up stops what the recovery would bring back.
+    on("web-process-terminated", G_CALLBACK(Signals::ProcessEnded));
     RefuseWhatPagesAsk(view);
 }
 
@@ -296,10 +335,22 @@ void WebKitBrowserControl::StartAfresh() {
     newWindows_.Reset();
     if (banner_)
         banner_->Stop();
+    ReplaceView();
+}
+
+void WebKitBrowserControl::MoveToOwnProcess() {
+    if (process_ == ViewProcess::Own)
+        return;
+    process_ = ViewProcess::Own;
+    recovery_->Reset();
+    ReplaceView();
+}
+
+void WebKitBrowserControl::ReplaceView() {
     WebKitWebView* old = View();
     DisconnectView(old);
     webkit_web_view_stop_loading(old);
-    WebKitWebView* view = newView_(scripts_->Content());
+    WebKitWebView* view = newView_(scripts_->Content(), process_);
     ConnectView(view);
     host_->Replace(view);
     // The new view keeps the ground the window chose (the banner's red, not the engine's white).
@@ -351,6 +402,10 @@ void WebKitBrowserControl::Navigate(const QString& address) {
         if (!BeforeNavigate(url.toString()))
             return;
         Leaving();
+        // The banner plays in a web process of its own from its first movie on: a script of
+        // the movie's that runs long (up to the player's limit) or a player that hangs holds
+        // no page of the kiosk's, and the hang detector ends the banner's process alone.
+        MoveToOwnProcess();
         banner_->Play(url.toLocalFile());
         return;
     }

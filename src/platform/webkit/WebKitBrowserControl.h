@@ -41,8 +41,11 @@ class WebProcessRecovery;
 class WebKitBrowserControl : public QWidget, public BrowserControl {
     Q_OBJECT
 public:
-    // Makes a view with the kiosk's scripts, related to the kiosk's other views.
-    using ViewMaker = std::function<WebKitWebView*(WebKitUserContentManager*)>;
+    // Which web process a view is given: the one the kiosk's pages share, or one of its own
+    // (the banner's: its player's scripts, however long they run, then hold no page's).
+    enum class ViewProcess { Shared, Own };
+    // Makes a view with the kiosk's scripts, in the process asked for.
+    using ViewMaker = std::function<WebKitWebView*(WebKitUserContentManager*, ViewProcess)>;
 
     // A control that fills `site`; it plays movies from `banners` when given one.
     WebKitBrowserControl(ViewMaker newView, const KioskSettings& kiosk, QWidget* site,
@@ -79,6 +82,11 @@ public:
     // Whether the view is given over to a Flash movie the kiosk asked to play: its page may
     // navigate nowhere and open nothing.
     bool BannerShown() const;
+    // The process the control's views are given.
+    ViewProcess Process() const { return process_; }
+    // From now on the control's views have a web process of their own (a new, empty view now).
+    // The control does so itself when it is first given a movie to play.
+    void MoveToOwnProcess();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -94,6 +102,8 @@ private:
     void ConnectView(WebKitWebView* view);
     // The control and its parts hear no more of a view that goes.
     void DisconnectView(WebKitWebView* view);
+    // A new, empty view in place of the one shown.
+    void ReplaceView();
 
     bool BeforeNavigate(const QString& address); // true: go ahead
     // BeforeNavigate, then a refusal of any address that may not be loaded.
@@ -114,6 +124,7 @@ private:
     void PressedInView();
 
     ViewMaker newView_;
+    ViewProcess process_ = ViewProcess::Shared;
     KioskSettings kiosk_;
     std::unique_ptr<PageScripts> scripts_;
     std::unique_ptr<GtkViewHost> host_;

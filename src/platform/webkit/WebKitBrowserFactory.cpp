@@ -85,9 +85,9 @@ constexpr int ClearTimeoutMs = 5000;
 // The web process's memory ceiling. The engine sets none by default: a runaway page (one was
 // seen at 3.2 GiB) grows until the kernel's OOM killer chooses what dies, the kiosk or the X
 // server as likely as the page. A kiosk PC has 4 GB, shared by X, the kiosk, the engine's
-// network process and the one web process of all the views, which takes about 70 to 250 MiB
-// with the kiosk's pages (and 100 MiB more while the banner plays): the engine ends it
-// beyond 1 GiB, and the views come back as after a crash. It releases caches from a third of
+// network process, the one web process of the pages, which takes about 70 to 250 MiB with the
+// kiosk's pages, and the banner's own (about 100 MiB more while it plays): the engine ends one
+// beyond 1 GiB, and its views come back as after a crash. It releases caches from a third of
 // that on, and looks every second, so that a page that allocates quickly is caught soon.
 constexpr unsigned WebProcessMemoryLimitMiB = 1024;
 constexpr double WebProcessKillAt = 1.0;
@@ -237,18 +237,31 @@ WebKitBrowserFactory::~WebKitBrowserFactory() {
 
 std::unique_ptr<BrowserControl> WebKitBrowserFactory::Create(QWidget* site) {
     auto control = std::make_unique<WebKitBrowserControl>(
-        [this](WebKitUserContentManager* content) { return NewView(content); }, kiosk_, site,
-        banners_.get());
+        [this](WebKitUserContentManager* content, WebKitBrowserControl::ViewProcess process) {
+            return NewView(content, process);
+        },
+        kiosk_, site, banners_.get());
     WebKitBrowserControl* made = control.get();
     live_.append(made);
     QObject::connect(made, &QObject::destroyed, &hearing_, [this, made] { live_.removeAll(made); });
     return control;
 }
 
-WebKitWebView* WebKitBrowserFactory::NewView(WebKitUserContentManager* content) {
+WebKitWebView* WebKitBrowserFactory::NewView(WebKitUserContentManager* content,
+                                             WebKitBrowserControl::ViewProcess process) {
+    // A view related to none has a web process of its own.
+    if (process == WebKitBrowserControl::ViewProcess::Own)
+        return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                            "settings", settings_, "user-content-manager", content,
+                                            nullptr));
     // Related to a live view, a new view shares its web process: one process for the kiosk's
     // windows instead of one each.
-    WebKitWebView* related = live_.isEmpty() ? first_ : live_.first()->View();
+    WebKitWebView* related = first_;
+    for (WebKitBrowserControl* control : std::as_const(live_))
+        if (control->Process() == WebKitBrowserControl::ViewProcess::Shared) {
+            related = control->View();
+            break;
+        }
     return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
                                         settings_, "user-content-manager", content, nullptr));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "BannerScheme.h"
 #include "KioskSettings.h"
 #include "Platform.h"
+#include "WebKitBrowserControl.h"
 #include "WebProcessSandbox.h"
 
 #include <QList>
@@ -16,7 +18,6 @@ typedef struct _WebKitSettings WebKitSettings;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebView WebKitWebView;
 class WebKitBrowserControl;
-class BannerScheme;
 
 // Starts GTK inside the running QApplication: Qt's xcb platform runs on GLib's main loop, so
 // GTK's events are served by Qt's loop, with no second loop and no thread. Call once, after the
@@ -28,7 +29,8 @@ bool StartWebKitPlatform();
 // visitor does is written to disk), its web processes sandboxed, certificate errors refused,
 // downloads cancelled, the proxy of the settings or of the environment, and a memory ceiling
 // for its web processes. Its web process starts with the factory, and every control's view is
-// related to the first one's, so that the kiosk's views share that one web process.
+// related to the first one's, so that the kiosk's views share that one web process; a control
+// that plays a banner has a process of its own.
 class WebKitBrowserFactory : public BrowserFactory {
 public:
     explicit WebKitBrowserFactory(const KioskSettings& settings);
@@ -46,14 +48,18 @@ public:
 
     // Where the Flash player's files are read from; by default `ruffle` beside the executable.
     void SetFlashPlayerDir(const QString& dir);
+    // The scheme the banners play from.
+    BannerScheme& Banners() { return *banners_; }
 
     // Each web process the engine starts is looked at once it runs; the first one found outside
     // its sandbox calls `handler` (once).
     void OnUnsandboxedWebProcess(std::function<void()> handler);
 
 private:
-    // A new view with the kiosk's settings and the given scripts, related to a live view.
-    WebKitWebView* NewView(WebKitUserContentManager* content);
+    // A new view with the kiosk's settings and the given scripts, related to a live view of
+    // the shared process, or in a process of its own.
+    WebKitWebView* NewView(WebKitUserContentManager* content,
+                           WebKitBrowserControl::ViewProcess process);
 
     KioskSettings kiosk_;
     WebKitWebContext* context_ = nullptr;

@@ -1,9 +1,11 @@
 #include "WebProcessRecovery.h"
 
+#include "KioskMetrics.h"
 #include "OperatorLog.h"
 #include "PageScripts.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 // Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
@@ -21,6 +23,16 @@ constexpr int MaxReloadDelayMs = 30000;
 // question may go unanswered.
 constexpr int HangGraceMs = 2000;
 constexpr int ProbeTimeoutMs = 5000;
+
+// All of the kiosk's views share one web process, and the engine tells each of them of its end
+// in one go: it is counted once, at the first view told.
+void CountEnd(WebProcessEnd how) {
+    static bool counted = false;
+    if (std::exchange(counted, true))
+        return;
+    KioskMetrics::Instance().CountWebProcessEnd(how);
+    QTimer::singleShot(0, [] { counted = false; });
+}
 
 QString Loggable(const QUrl& url) {
     return LoggableAddress(url.toString());
@@ -89,15 +101,18 @@ void WebProcessRecovery::Connect(WebKitWebView* view) {
                                     WebProcessRecovery* self) {
                          switch (reason) {
                          case WEBKIT_WEB_PROCESS_CRASHED:
+                             CountEnd(WebProcessEnd::Crashed);
                              self->Terminated(QStringLiteral("crashed"));
                              return;
                          case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+                             CountEnd(WebProcessEnd::MemoryLimit);
                              self->Terminated(
                                  QStringLiteral("exceeded its memory limit and was ended"));
                              return;
                          case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
                              // Ended by the kiosk because it stopped answering (every view it
                              // served is told).
+                             CountEnd(WebProcessEnd::Hung);
                              self->Terminated(QStringLiteral("stopped responding"));
                              return;
                          }

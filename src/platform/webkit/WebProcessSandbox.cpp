@@ -1,5 +1,6 @@
 #include "WebProcessSandbox.h"
 
+#include "KioskMetrics.h"
 #include "OperatorLog.h"
 
 #include <QCoreApplication>
@@ -117,6 +118,7 @@ void SandboxWatch::Look() {
         if (known_.contains({process.pid, process.started}))
             continue;
         known_.insert({process.pid, process.started});
+        KioskMetrics::Instance().CountWebProcessStart();
         starting_ = std::max(starting_ - 1, 0);
         if (!process.sandboxed && unsandboxed_) {
             WriteOperatorLog(QStringLiteral("error: the web engine started its web process %1 "

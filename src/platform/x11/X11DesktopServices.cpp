@@ -2,8 +2,10 @@
 
 #include "FitMaximizedWindows.h"
 #include "KioskDialogs.h"
+#include "KioskMetrics.h"
 #include "OperatorCommand.h"
 #include "OperatorLog.h"
+#include "VisitorInput.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -14,15 +16,19 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QRect>
 #include <QScreen>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
-#include <X11/extensions/sync.h>
 // Xlib's event-type macros clash with QEvent's names.
 #undef KeyPress
 #undef KeyRelease
@@ -30,6 +36,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -200,7 +207,20 @@ void FollowNewMode(QRect area) {
 X11DesktopServices::X11DesktopServices(QString applicationTitle)
     : title_(std::move(applicationTitle)) {
     SetDialogCaption(title_);
+    Display* d = X11Display();
+    if (!d)
+        return;
+    visitorInput_ = std::make_unique<VisitorInput>(DisplayString(d));
+    int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    XkbStateRec state;
+    if (XkbQueryExtension(d, &opcode, &event, &error, &major, &minor) &&
+        XkbGetState(d, XkbUseCoreKbd, &state) == Success) {
+        startLockedModifiers_ = state.locked_mods;
+        startLockedGroup_ = state.locked_group;
+    }
 }
+
+X11DesktopServices::~X11DesktopServices() = default;
 
 bool X11DesktopServices::SetDisplayResolution(int width, int height) {
     Display* d = X11Display();
@@ -322,9 +342,13 @@ void X11DesktopServices::SendKeyDown(VirtualKey key) {
 
 void X11DesktopServices::ClickAtPointer(PointerButton button) {
     const unsigned int xButton = button == PointerButton::Left ? 1 : 2;
+    if (button == PointerButton::Left)
+        KioskMetrics::Instance().InjectingClick();
     if (Display* d = X11Display()) {
         // Through the X server, so the click lands on whatever lies under the pointer when it
-        // is processed, activating its window like a real touch.
+        // is processed, activating its window like a real touch. It is no visitor's touch.
+        if (visitorInput_)
+            visitorInput_->Injecting(xButton);
         XTestFakeButtonEvent(d, xButton, True, CurrentTime);
         XTestFakeButtonEvent(d, xButton, False, CurrentTime);
         XFlush(d);
@@ -376,31 +400,32 @@ QString X11DesktopServices::ModuleFileName() {
 }
 
 std::chrono::milliseconds X11DesktopServices::SinceLastInput() {
-    // The server's IDLETIME counter: input to any client counts, the engine's own windows
-    // included, which Qt never sees.
-    Display* d = X11Display();
-    static XSyncCounter idleTime = None;
-    static bool looked = false;
-    if (d && !looked) {
-        looked = true;
-        int eventBase = 0, errorBase = 0, major = 0, minor = 0, count = 0;
-        if (XSyncQueryExtension(d, &eventBase, &errorBase) && XSyncInitialize(d, &major, &minor)) {
-            XSyncSystemCounter* counters = XSyncListSystemCounters(d, &count);
-            for (int i = 0; i < count; ++i) {
-                if (qstrcmp(counters[i].name, "IDLETIME") == 0)
-                    idleTime = counters[i].counter;
-            }
-            if (counters)
-                XSyncFreeSystemCounterList(counters);
-        }
-        if (idleTime == None)
-            WriteOperatorLog(QStringLiteral("the display reports no idle time; idle reset off"));
-    }
-    XSyncValue value;
-    if (!d || idleTime == None || !XSyncQueryCounter(d, idleTime, &value))
+    // Without raw input (no display, or a server without XInput 2.2) the idle time stays 0:
+    // the kiosk is never reset behind a visitor's back.
+    if (!visitorInput_ || !visitorInput_->Available()) {
+        static bool told = false;
+        if (!std::exchange(told, true))
+            WriteOperatorLog(QStringLiteral("the display reports no raw input (XInput 2.2); idle "
+                                            "reset off"));
         return std::chrono::milliseconds(0);
-    return std::chrono::milliseconds((qint64(quint32(XSyncValueHigh32(value))) << 32) |
-                                     qint64(XSyncValueLow32(value)));
+    }
+    return visitorInput_->SinceLastInput();
+}
+
+void X11DesktopServices::ForgetVisitorInput() {
+    Display* d = X11Display();
+    if (!d)
+        return;
+    // Whoever holds a selection (the engine's clipboard in this process, after a Ctrl+C on a
+    // page) is told it has lost it; the next visitor's paste finds nothing.
+    for (Atom selection : {XInternAtom(d, "CLIPBOARD", False), Atom(XA_PRIMARY)})
+        XSetSelectionOwner(d, selection, None, CurrentTime);
+    // A hidden keyboard's Caps Lock or Num Lock stays locked in the server, and a modifier
+    // latched, until someone presses it again.
+    XkbLockModifiers(d, XkbUseCoreKbd, 0xff, startLockedModifiers_);
+    XkbLatchModifiers(d, XkbUseCoreKbd, 0xff, 0);
+    XkbLockGroup(d, XkbUseCoreKbd, unsigned(startLockedGroup_));
+    XSync(d, False);
 }
 
 void X11DesktopServices::ShowExceptionBox(const QString& message) {
@@ -416,4 +441,33 @@ void X11DesktopServices::Terminate() {
     endAsked_ = true;
     // Quits once the running handler has returned to the event loop.
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+std::optional<int> X11DesktopServices::CountScreenColours() {
+    // A few one-pixel rows of the root window (what the screen shows, every window in it) and
+    // a few points of each: about 200 points a look, in a dozen small requests.
+    constexpr int Rows = 12;
+    constexpr int PointsPerRow = 16;
+    Display* d = X11Display();
+    if (!d)
+        return std::nullopt;
+    const QSize root = RootSize(d);
+    // The primary output's rectangle, inside the root window: Xlib ends the process on a
+    // request that reaches outside it.
+    const QRect area = QRect(ScreenOrigin(), ScreenSize()).intersected(QRect(QPoint(), root));
+    if (area.width() < PointsPerRow || area.height() < Rows)
+        return std::nullopt;
+    QSet<unsigned long> colours;
+    for (int row = 0; row < Rows; ++row) {
+        const int y = area.top() + (2 * row + 1) * area.height() / (2 * Rows);
+        XImage* image = XGetImage(d, DefaultRootWindow(d), area.left(), y, unsigned(area.width()),
+                                  1, AllPlanes, ZPixmap);
+        if (!image)
+            return std::nullopt;
+        for (int point = 0; point < PointsPerRow; ++point)
+            colours.insert(
+                XGetPixel(image, (2 * point + 1) * area.width() / (2 * PointsPerRow), 0));
+        XDestroyImage(image);
+    }
+    return int(colours.size());
 }

@@ -5,11 +5,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class VisitorInput;
+
 // The desktop on X11: display modes through XRandR, input through Qt events and XTest,
 // commands through QProcess. Works without X (offscreen) where it can.
 class X11DesktopServices : public DesktopServices {
 public:
     explicit X11DesktopServices(QString applicationTitle);
+    ~X11DesktopServices() override;
 
     // A command line that is meant to stay open (the operator's terminal): one that ends within
     // a second is reported as not started.
@@ -29,6 +34,8 @@ public:
     void SetWorkingDirectory(const QString& path) override;
     QString ModuleFileName() override;
     std::chrono::milliseconds SinceLastInput() override;
+    std::optional<int> CountScreenColours() override;
+    void ForgetVisitorInput() override;
     void ShowExceptionBox(const QString& message) override;
     void Terminate() override;
     // Whether the kiosk was asked to end. A quit that comes before the event loop runs (a signal
@@ -40,4 +47,9 @@ private:
     QString title_;
     bool endAsked_ = false;
     QStringList staysOpen_;
+    // Null without a display.
+    std::unique_ptr<VisitorInput> visitorInput_;
+    // The keyboard's locked modifiers and group at start, which a visitor may have changed.
+    unsigned int startLockedModifiers_ = 0;
+    int startLockedGroup_ = 0;
 };
