@@ -352,6 +352,7 @@ int main(int argc, char** argv) {
     // The programs the shutdown and shell codes start, found as the kiosk would find them:
     // this program's PATH stands for the kiosk's, as for bubblewrap below (under sudo or a root
     // login it holds the service's /usr/sbin:/usr/bin and more).
+    report.Check("commands");
     if (settings) {
         for (const DeploymentFinding& f :
              CheckOperatorPrograms(*settings, qEnvironmentVariable("PATH", "/bin:/usr/bin")))
