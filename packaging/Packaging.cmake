@@ -101,6 +101,9 @@ install(FILES ${KIOSK_PKG_BUILD}/kiosk.8.gz ${KIOSK_PKG_BUILD}/kiosk-check.8.gz
 install(FILES ${KIOSK_PKG_BUILD}/kiosk-passcode.1.gz DESTINATION share/man/man1)
 
 file(WRITE ${KIOSK_PKG_BUILD}/conffiles "/etc/kiosk/kiosk.ini\n/etc/X11/kiosk.conf\n")
+# Node exporter's textfile folder is in its package's files: installing or upgrading it calls
+# postinst triggered, which gives user kiosk its ACL entry there (the folder is root's, 755).
+file(WRITE ${KIOSK_PKG_BUILD}/triggers "interest-noawait /var/lib/prometheus/node-exporter\n")
 foreach(script postinst prerm postrm)
   file(COPY ${KIOSK_PKG_DIR}/${script} DESTINATION ${KIOSK_PKG_BUILD}
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
@@ -110,7 +113,8 @@ endforeach()
 # What the package needs besides the libraries dpkg-shlibdeps finds in its programs: the X
 # server with the touch screen's input driver, xauth for the session's cookie, chvt (kbd), the
 # fonts, the terminal of the default ShellCommand (which shows the "stopped" notice too), polkit
-# for the shutdown code, adduser for the user. No xinit and no x11-utils: the session starts X
+# for the shutdown code, adduser for the user, acl (setfacl) for user kiosk's entry on node
+# exporter's textfile folder. No xinit and no x11-utils: the session starts X
 # itself, and x11-utils breaks the installation on a fresh Debian 12 (xterm recommends
 # "luit | x11-utils (<< 7.7+6~)", apt takes luit, and luit breaks x11-utils 7.7+5).
 # The engine's library comes through dpkg-shlibdeps; its sandbox's programs are named here,
@@ -118,7 +122,7 @@ endforeach()
 set(KIOSK_ENGINE_RUNTIME_DEPENDS "bubblewrap, xdg-dbus-proxy")
 set(KIOSK_RUNTIME_DEPENDS
     "${KIOSK_ENGINE_RUNTIME_DEPENDS}, xserver-xorg-core, xserver-xorg-input-libinput, xauth, kbd,
-     systemd, polkitd, fonts-noto-cjk, xterm, adduser")
+     systemd, polkitd, fonts-noto-cjk, xterm, adduser, acl")
 string(REGEX REPLACE "[\n ]+" " " KIOSK_RUNTIME_DEPENDS "${KIOSK_RUNTIME_DEPENDS}")
 
 set(CPACK_GENERATOR DEB)
@@ -139,7 +143,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "${KIOSK_RUNTIME_DEPENDS}")
 # Its textfile collector serves the kiosk's metrics file to the office's Prometheus.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "prometheus-node-exporter")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-    ${KIOSK_PKG_BUILD}/conffiles ${KIOSK_PKG_BUILD}/postinst ${KIOSK_PKG_BUILD}/prerm
+    ${KIOSK_PKG_BUILD}/conffiles ${KIOSK_PKG_BUILD}/triggers ${KIOSK_PKG_BUILD}/postinst ${KIOSK_PKG_BUILD}/prerm
     ${KIOSK_PKG_BUILD}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Only what install() names above: no development files, no tests.

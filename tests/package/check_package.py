@@ -28,6 +28,8 @@ REQUIRED_DEPENDS = [
     "libwebkit2gtk-4.1-0", "libgtk-3-0", "bubblewrap", "xdg-dbus-proxy", "libsodium23", "libxrandr2", "libxtst6", "libqt6widgets6", "libqt6gui6",
     "xserver-xorg-core", "xserver-xorg-input-libinput", "xauth", "kbd", "polkitd",
     "fonts-noto-cjk", "xterm", "adduser",
+    # setfacl: user kiosk's entry on node exporter's textfile folder (postinst).
+    "acl",
 ]
 # x11-utils cannot be installed beside xterm's recommended luit in Debian 12 (luit breaks
 # x11-utils << 7.7+6, and apt takes luit): depending on it fails `apt-get install` on a fresh
@@ -241,6 +243,11 @@ def main() -> int:
             r.check("postinst creates the system user kiosk",
                     re.search(r"adduser .*--system .*kiosk", postinst.replace("\\\n", " "))
                     is not None)
+            # Installing node exporter after the kiosk gives user kiosk its folder at once.
+            triggers = control / "triggers"
+            r.equal("a trigger on node exporter's textfile folder",
+                    triggers.read_text() if triggers.exists() else None,
+                    "interest-noawait /var/lib/prometheus/node-exporter\n")
             postrm = (control / "postrm").read_text()
             r.check("postrm removes the user on purge", "deluser" in postrm and "purge" in postrm)
 

@@ -26,10 +26,12 @@ import pathlib
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "e2e"))
@@ -46,6 +48,8 @@ OWN_CODES = {"ExitCode": "21", "ShutdownCode": "3124", "ServiceExitCode": "4213"
 PAGE_AREA = (0, 0, 926, 768)       # Form6's browser
 HEADING_RED = (0xa8, 0x14, 0x0e)   # the introduction page's title
 KIOSK = "/usr/lib/kiosk/kiosk"
+TEXTFILE_DIR = "/var/lib/prometheus/node-exporter"   # node exporter's textfile collector
+NODE_EXPORTER = "http://127.0.0.1:9100/metrics"     # inside the container's network
 APT = ["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=300"]
 # The test's one drop-in: a container has no virtual terminal.
 DROP_IN = """\
@@ -71,6 +75,28 @@ def set_setting(path: pathlib.Path, key: str, value: str) -> None:
     else:
         lines.append(line)
     path.write_text("\n".join(lines) + "\n")
+
+
+def acl_users(path: pathlib.Path) -> dict[int, int]:
+    """The named users' entries of a file's access ACL, uid to permission bits, read from its
+    extended attribute as the kernel keeps it (a 4-byte header, then 8-byte entries: tag,
+    permissions, id; tag 2 is a named user): the container has no getfacl."""
+    try:
+        raw = os.getxattr(path, "system.posix_acl_access")
+    except OSError:
+        return {}
+    entries = (struct.unpack_from("<HHI", raw, offset) for offset in range(4, len(raw), 8))
+    return {uid: perm for tag, perm, uid in entries if tag == 2}
+
+
+def scrape(url: str) -> str:
+    """The node exporter's page, fetched directly (no proxy of this machine's environment)."""
+    try:
+        opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+        with opener.open(url, timeout=10) as answer:
+            return answer.read().decode(errors="replace")
+    except OSError:
+        return ""
 
 
 def with_version(deb: pathlib.Path, version: str, out: pathlib.Path) -> pathlib.Path:
@@ -250,7 +276,8 @@ def main() -> int:
                 shutil.copy(deb, box.root / "root" / deb.name)
             # Downloaded before the boot (the container has no network of its own); installed
             # inside with the guide's command.
-            box.download(f"/root/{debs[0].name}", "xserver-xorg-video-dummy")
+            box.download(f"/root/{debs[0].name}", "xserver-xorg-video-dummy",
+                         "prometheus-node-exporter")
             box.boot()
         except booted.Unavailable as why:
             print(f"SKIP: this machine cannot boot a Debian container: {why}", flush=True)
@@ -305,6 +332,18 @@ def main() -> int:
                     str(passwd))
             r.equal("its home", passwd[5] if len(passwd) > 5 else None, "/var/lib/kiosk")
 
+        with r.section("node exporter installed after the kiosk, as the guide says"):
+            installing = time.monotonic()
+            done = run(*APT, "install", "prometheus-node-exporter", check=False, timeout=600)
+            r.require("apt-get install prometheus-node-exporter", done.returncode == 0,
+                      done.stderr[-800:])
+            print(f"    installed in {time.monotonic() - installing:.0f} s", flush=True)
+            uid = int(passwd[2])
+            folder = box.path(TEXTFILE_DIR)
+            # What getfacl shows as user:kiosk:rwx, and the folder still root's.
+            r.equal("user kiosk may write into node exporter's textfile folder at once",
+                    (acl_users(folder).get(uid), folder.stat().st_uid), (0o7, 0))
+
         with r.section("kiosk-check and kiosk-passcode as the guide says"):
             check = run("kiosk-check", check=False)
             fails = [l for l in check.stdout.splitlines() if l.startswith("FAIL")]
@@ -356,6 +395,20 @@ def main() -> int:
                                      capture_output=True, text=True, timeout=30)
             r.check("a client without the session's cookie is refused",
                     refused.returncode != 0, refused.stdout + refused.stderr)
+
+        with r.section("node exporter serves the kiosk's metrics"):
+            scraping = time.monotonic()
+            # The kiosk writes kiosk.prom soon after its start and every 15 s.
+            page = harness.wait_until(
+                lambda: (text := scrape(NODE_EXPORTER)) and "kiosk_build_info{" in text and
+                re.search(r"^node_textfile_scrape_error 0$", text, re.M) and text, 60, 1.0)
+            print(f"    served after {time.monotonic() - scraping:.1f} s", flush=True)
+            seen = [l for l in scrape(NODE_EXPORTER).splitlines()
+                    if "textfile" in l or l.startswith("kiosk_build")] or ["no answer"]
+            r.check("its /metrics has kiosk_build_info and no textfile error", bool(page),
+                    "\n".join(seen) + "\n" +
+                    run("ls", "-la", TEXTFILE_DIR, check=False, quiet=True).stdout +
+                    "\n".join(l for l in journal(enabled).splitlines() if "metrics" in l))
 
         with r.section(f"退出 touched {EXIT_TOUCHES} times"):
             touched_from = time.monotonic()
