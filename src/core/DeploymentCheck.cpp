@@ -16,19 +16,29 @@
 
 namespace {
 
+// Why `path` cannot be looked at by this user, or nothing (`info` then holds what it is). A
+// directory on the way that the user may not pass through is named, with `mend` after it.
+std::optional<QString> StatProblem(const QString& path, struct stat& info, const QString& mend) {
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+        return std::nullopt;
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR)
+        return QStringLiteral("does not exist");
+    if (error == EACCES)
+        return QStringLiteral("cannot be reached: user %1 may not pass through %2")
+                   .arg(EffectiveUserName(), BlockingDirectory(path)) +
+               mend;
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 std::optional<QString> DirectoryProblem(const QString& dir) {
     const QByteArray native = QFile::encodeName(dir);
     struct stat info {};
-    if (::stat(native.constData(), &info) != 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            return QStringLiteral("does not exist");
-        if (error == EACCES)
-            return QStringLiteral("cannot be reached: user %1 may not pass through %2: chmod o+x "
-                                  "%2 (or chgrp %1 %2; chmod g+x %2)")
-                .arg(EffectiveUserName(), BlockingDirectory(dir));
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
+    if (const auto problem =
+            StatProblem(dir, info,
+                        QStringLiteral(": chmod o+x %2 (or chgrp %1 %2; chmod g+x %2)")
+                            .arg(EffectiveUserName(), BlockingDirectory(dir))))
+        return problem;
     if (!S_ISDIR(info.st_mode))
         return QStringLiteral("is not a directory");
     if (::faccessat(AT_FDCWD, native.constData(), R_OK | X_OK, AT_EACCESS) != 0)
@@ -50,15 +60,8 @@ DeploymentFinding ContentFile(const KioskSettings& settings, const QString& role
 std::optional<QString> ProgramProblem(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     struct stat info {};
-    if (::stat(native.constData(), &info) != 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            return QStringLiteral("does not exist");
-        if (error == EACCES)
-            return QStringLiteral("cannot be reached: user %1 may not pass through %2")
-                .arg(EffectiveUserName(), BlockingDirectory(path));
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
+    if (const auto problem = StatProblem(path, info, QString()))
+        return problem;
     if (S_ISDIR(info.st_mode))
         return QStringLiteral("is a directory, not a program");
     if (::faccessat(AT_FDCWD, native.constData(), X_OK, AT_EACCESS) != 0)
