@@ -498,8 +498,11 @@ void BannerTest::troubledBannerIsGivenUp() {
         LoadWatch played(b->wk);
         b->control->Navigate(movie);
         QTRY_VERIFY_WITH_TIMEOUT(played.finished > 0, LoadTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(b->Js(QStringLiteral("document.title")), QStringLiteral("hung"),
-                                  PlayTimeoutMs);
+        // The last hang gives the movie up at once, and its page goes before it can be asked:
+        // the log line below says that it, too, was a hang.
+        if (i + 1 < BannerPlayer::MaxTroubles)
+            QTRY_COMPARE_WITH_TIMEOUT(b->Js(QStringLiteral("document.title")),
+                                      QStringLiteral("hung"), PlayTimeoutMs);
     }
     const QString givenUp = QStringLiteral("kiosk: banner %1 given up: 3 times in trouble, the "
                                            "last: a script ran past 0.25 s and was stopped")
@@ -508,7 +511,7 @@ void BannerTest::troubledBannerIsGivenUp() {
         FlushOperatorLog();
         return log.Lines();
     };
-    QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringList{givenUp}, EventTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringList{givenUp}, PlayTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(b->Uri(), QStringLiteral("about:blank"), EventTimeoutMs);
     // For the rest of the run: the next visitor's main menu shows the ground, and says nothing.
     LoadWatch watch(b->wk);
