@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QFont>
 
+#include <array>
 #include <exception>
+#include <type_traits>
 
 namespace {
 
@@ -26,21 +28,62 @@ QString MessageOf(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
-template <typename Form> void Create(Form*& reference, Platform& platform) {
-    reference = new Form(platform); // controls, then the constructor body
+// What the idle reset does with a window.
+enum class AtIdleReset {
+    Hidden, // the next visitor does not find it open
+    Kept,   // the main menu, the kiosk's window beneath every other, and the rest-day notice,
+            // which is the operator's and stays up while its countdown runs
+};
+
+// One window of the set: its global reference, made and cleared here alone.
+struct Window {
+    void (*create)(Platform& platform);
+    KioskForm* (*current)();
+    void (*destroy)();
+    AtIdleReset atIdleReset;
+};
+
+template <auto& Reference> void CreateInto(Platform& platform) {
+    using Form = std::remove_reference_t<decltype(*Reference)>;
+    Reference = new Form(platform); // controls, then the constructor body
     try {
-        reference->FormCreate();
+        Reference->FormCreate();
     } catch (const std::exception& e) {
         platform.desktop.ShowExceptionBox(MessageOf(e));
     }
-    if (reference->VisibleAtCreation() == Visibility::Shown)
-        reference->ShowInFront();
+    if (Reference->VisibleAtCreation() == Visibility::Shown)
+        Reference->ShowInFront();
 }
 
-template <typename Form> void Destroy(Form*& reference) {
-    delete reference;
-    reference = nullptr;
+template <auto& Reference> KioskForm* Current() {
+    return Reference;
 }
+
+template <auto& Reference> void DestroyAt() {
+    delete Reference;
+    Reference = nullptr;
+}
+
+template <auto& Reference> constexpr Window Entry(AtIdleReset atIdleReset) {
+    return {&CreateInto<Reference>, &Current<Reference>, &DestroyAt<Reference>, atIdleReset};
+}
+
+// The nine windows in the order they are created at start; they are destroyed in the reverse
+// order. The order is relied on: the rest-day notice's creation writes into the main menu, made
+// first, and switches the display before any window is shown, so the size saved is the one the
+// kiosk found and the three content windows, shown as they are made, first appear at the
+// layouts' size.
+constexpr std::array<Window, 9> Windows{
+    Entry<Form1>(AtIdleReset::Kept),    // main menu
+    Entry<Form4>(AtIdleReset::Hidden),  // procedure catalogue
+    Entry<Form26>(AtIdleReset::Hidden), // exit keypad
+    Entry<Form27>(AtIdleReset::Hidden), // wrong-code notice
+    Entry<Form5>(AtIdleReset::Hidden),  // department catalogue
+    Entry<Form9>(AtIdleReset::Kept),    // rest-day notice
+    Entry<Form2>(AtIdleReset::Hidden),  // web content window
+    Entry<Form3>(AtIdleReset::Hidden),  // procedure content window
+    Entry<Form6>(AtIdleReset::Hidden),  // information content window
+};
 
 IdleReset* idleReset = nullptr;
 
@@ -52,18 +95,11 @@ IdleReset* WindowSetIdleReset() {
 
 bool CreateWindowSet(Platform& platform) {
     try {
-        Create(Form1, platform);
-        Create(Form4, platform);
-        Create(Form26, platform);
+        for (const Window& window : Windows)
+            window.create(platform);
         // The keypad's exit codes put back the size that the main menu keeps; neither window
         // knows the other.
         Form26->SavedDisplayMode = [] { return Form1->SavedMode; };
-        Create(Form27, platform);
-        Create(Form5, platform);
-        Create(Form9, platform);
-        Create(Form2, platform);
-        Create(Form3, platform);
-        Create(Form6, platform);
     } catch (const std::exception& e) {
         platform.desktop.ShowExceptionBox(MessageOf(e));
         return false;
@@ -89,9 +125,9 @@ ResetOutcome ResetForNextVisitor(Platform& platform) {
         box->close();
         return ResetOutcome::BoxClosed;
     }
-    for (KioskForm* form :
-         std::initializer_list<KioskForm*>{Form2, Form3, Form6, Form4, Form5, Form26, Form27}) {
-        if (form)
+    for (const Window& window : Windows) {
+        KioskForm* form = window.current();
+        if (form && window.atIdleReset == AtIdleReset::Hidden)
             form->Hide();
     }
     if (Form26)
@@ -100,9 +136,9 @@ ResetOutcome ResetForNextVisitor(Platform& platform) {
     // What a hidden keyboard left in the display: a copied text, Caps Lock.
     platform.desktop.ForgetVisitorInput();
     // Every control comes back empty: each loads what it shows when the next visitor comes.
-    for (ContentWindow* window : std::initializer_list<ContentWindow*>{Form2, Form3, Form6}) {
-        if (window)
-            window->ResetForNextVisitor();
+    for (const Window& window : Windows) {
+        if (auto* content = qobject_cast<ContentWindow*>(window.current()))
+            content->ResetForNextVisitor();
     }
     // The main menu, never hidden, is in front again (below the rest-day notice if it is up).
     if (Form1)
@@ -122,15 +158,8 @@ void ShowMainWindow() {
 void DestroyWindowSet() {
     delete idleReset;
     idleReset = nullptr;
-    Destroy(Form6);
-    Destroy(Form3);
-    Destroy(Form2);
-    Destroy(Form9);
-    Destroy(Form5);
-    Destroy(Form27);
-    Destroy(Form26);
-    Destroy(Form4);
-    Destroy(Form1);
+    for (auto window = Windows.rbegin(); window != Windows.rend(); ++window)
+        window->destroy();
 }
 
 void InstallFontSubstitutions() {

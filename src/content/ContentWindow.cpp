@@ -34,6 +34,36 @@ void ApplyLayoutGlyphs(QWidget* root) {
     }
 }
 
+// One button of the side panel, by its object name in the layouts, and the handlers of its
+// signals.
+struct PanelButton {
+    const char* name;
+    void (ContentWindow::*click)() = nullptr;
+    void (ContentWindow::*mouseDown)() = nullptr;
+    void (ContentWindow::*mouseUp)() = nullptr;
+};
+
+// The side panel every content window has.
+constexpr PanelButton SidePanel[] = {
+    {"SpeedButton1", &ContentWindow::SpeedButton1Click}, // home
+    // page up and page down, repeated while held
+    {"SpeedButton2", nullptr, &ContentWindow::SpeedButton2MouseDown,
+     &ContentWindow::SpeedButton2MouseUp},
+    {"SpeedButton3", nullptr, &ContentWindow::SpeedButton3MouseDown,
+     &ContentWindow::SpeedButton3MouseUp},
+    {"SpeedButton4", &ContentWindow::SpeedButton4Click}, // line up
+    {"SpeedButton5", &ContentWindow::SpeedButton5Click}, // line down
+    {"SpeedButton8", &ContentWindow::SpeedButton8Click}, // auto-scroll
+};
+
+SpeedButton* PanelButtonNamed(QWidget* window, const char* name) {
+    auto* button = window->findChild<SpeedButton*>(QLatin1String(name));
+    if (!button)
+        throw KioskError(window->objectName() + QStringLiteral(": no side panel button ") +
+                         QLatin1String(name));
+    return button;
+}
+
 // Switches a timer on unless it runs already: a running timer keeps its phase, as a window
 // timer that is enabled twice does.
 void SwitchOn(QTimer* timer) {
@@ -52,23 +82,22 @@ ContentWindow::ContentWindow(Platform& platform, const QString& name, QString& n
                                               0},
       pageDown_{Timer3, VirtualKey::PageDown, nullptr, QElapsedTimer(), 0} {}
 
-void ContentWindow::BuildContentWindow(QWidget* browserSite, const SidePanel& panel) {
+void ContentWindow::BuildContentWindow(QWidget* browserSite) {
     CppWebBrowser1 = platform_.browsers.Create(browserSite);
     ApplyLayoutGlyphs(this);
-    autoScroll_ = panel.autoScroll;
-    pageUp_.button = panel.pageUp;
-    pageDown_.button = panel.pageDown;
-    ConnectHandler(panel.home, &SpeedButton::Click, this, &ContentWindow::SpeedButton1Click);
-    ConnectHandler(panel.pageUp, &SpeedButton::MouseDown, this,
-                   &ContentWindow::SpeedButton2MouseDown);
-    ConnectHandler(panel.pageUp, &SpeedButton::MouseUp, this, &ContentWindow::SpeedButton2MouseUp);
-    ConnectHandler(panel.pageDown, &SpeedButton::MouseDown, this,
-                   &ContentWindow::SpeedButton3MouseDown);
-    ConnectHandler(panel.pageDown, &SpeedButton::MouseUp, this,
-                   &ContentWindow::SpeedButton3MouseUp);
-    ConnectHandler(panel.lineUp, &SpeedButton::Click, this, &ContentWindow::SpeedButton4Click);
-    ConnectHandler(panel.lineDown, &SpeedButton::Click, this, &ContentWindow::SpeedButton5Click);
-    ConnectHandler(panel.autoScroll, &SpeedButton::Click, this, &ContentWindow::SpeedButton8Click);
+    for (const PanelButton& entry : SidePanel) {
+        SpeedButton* button = PanelButtonNamed(this, entry.name);
+        if (entry.click)
+            ConnectHandler(button, &SpeedButton::Click, this, entry.click);
+        if (entry.mouseDown)
+            ConnectHandler(button, &SpeedButton::MouseDown, this, entry.mouseDown);
+        if (entry.mouseUp)
+            ConnectHandler(button, &SpeedButton::MouseUp, this, entry.mouseUp);
+    }
+    // The buttons whose handlers look at them again.
+    pageUp_.button = PanelButtonNamed(this, "SpeedButton2");
+    pageDown_.button = PanelButtonNamed(this, "SpeedButton3");
+    autoScroll_ = PanelButtonNamed(this, "SpeedButton8");
     ConnectHandler(Timer1, &QTimer::timeout, this, &ContentWindow::Timer1Timer);
     ConnectHandler(Timer2, &QTimer::timeout, this, &ContentWindow::Timer2Timer);
     ConnectHandler(Timer3, &QTimer::timeout, this, &ContentWindow::Timer3Timer);

@@ -53,18 +53,10 @@ public:
 protected:
     ContentWindow(Platform& platform, const QString& name, QString& navigateTarget);
 
-    // The side panel's buttons, as the window's layout has made them.
-    struct SidePanel {
-        SpeedButton* home;       // SpeedButton1
-        SpeedButton* pageUp;     // SpeedButton2
-        SpeedButton* pageDown;   // SpeedButton3
-        SpeedButton* lineUp;     // SpeedButton4
-        SpeedButton* lineDown;   // SpeedButton5
-        SpeedButton* autoScroll; // SpeedButton8
-    };
     // Called once the layout exists: the browser control in its site, the glyphs the layout
-    // names, and the side panel's buttons and timers connected to their handlers.
-    void BuildContentWindow(QWidget* browserSite, const SidePanel& panel);
+    // names, and the side panel's buttons (found by their names in the layout, which every
+    // content window gives the same) and timers connected to their handlers.
+    void BuildContentWindow(QWidget* browserSite);
 
 private:
     // A held page button: when it was pressed and how many repeats have gone since.

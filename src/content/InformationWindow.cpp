@@ -13,8 +13,7 @@ QString NavigateTarget;
 TForm6::TForm6(Platform& platform)
     : ContentWindow(platform, QStringLiteral("Form6"), Unit6::NavigateTarget) {
     setupUi(this);
-    BuildContentWindow(CppWebBrowser1Site, {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4,
-                                            SpeedButton5, SpeedButton8});
+    BuildContentWindow(CppWebBrowser1Site);
 
     // The introduction is loaded before the window first comes to the front.
     Unit6::NavigateTarget =

@@ -9,6 +9,5 @@ QString NavigateTarget;
 TForm3::TForm3(Platform& platform)
     : ContentWindow(platform, QStringLiteral("Form3"), Unit3::NavigateTarget) {
     setupUi(this);
-    BuildContentWindow(CppWebBrowser1Site, {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4,
-                                            SpeedButton5, SpeedButton8});
+    BuildContentWindow(CppWebBrowser1Site);
 }

@@ -15,8 +15,7 @@ QString NavigateTarget;
 TForm2::TForm2(Platform& platform)
     : ContentWindow(platform, QStringLiteral("Form2"), Unit2::NavigateTarget) {
     setupUi(this);
-    BuildContentWindow(CppWebBrowser1Site, {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4,
-                                            SpeedButton5, SpeedButton8});
+    BuildContentWindow(CppWebBrowser1Site);
     ConnectHandler(SpeedButton6, &SpeedButton::Click, this, &TForm2::SpeedButton6Click);
     ConnectHandler(SpeedButton9, &SpeedButton::Click, this, &TForm2::SpeedButton9Click);
     ConnectHandler(SpeedButton12, &SpeedButton::Click, this, &TForm2::SpeedButton12Click);

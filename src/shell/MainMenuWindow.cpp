@@ -26,6 +26,7 @@
 #include <QFontMetricsF>
 
 #include <algorithm>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -39,12 +40,19 @@ TForm1::TForm1(Platform& platform)
     Timer1 = new QTimer(this);
     Timer1->setInterval(RestDay::RestDayTickMs);
 
-    ConnectHandler(SpeedButton1, &SpeedButton::Click, this, &TForm1::SpeedButton1Click);
-    ConnectHandler(SpeedButton3, &SpeedButton::Click, this, &TForm1::SpeedButton3Click);
-    ConnectHandler(SpeedButton5, &SpeedButton::Click, this, &TForm1::SpeedButton5Click);
-    ConnectHandler(SpeedButton6, &SpeedButton::Click, this, &TForm1::SpeedButton6Click);
-    ConnectHandler(SpeedButton7, &SpeedButton::Click, this, &TForm1::SpeedButton7Click);
-    ConnectHandler(SpeedButton8, &SpeedButton::Click, this, &TForm1::SpeedButton8Click);
+    // The six destinations. What visitors open is counted by the button's caption, for the IT
+    // desk's figures.
+    const std::pair<SpeedButton*, void (TForm1::*)()> destinations[] = {
+        {SpeedButton1, &TForm1::SpeedButton1Click}, {SpeedButton3, &TForm1::SpeedButton3Click},
+        {SpeedButton5, &TForm1::SpeedButton5Click}, {SpeedButton6, &TForm1::SpeedButton6Click},
+        {SpeedButton7, &TForm1::SpeedButton7Click}, {SpeedButton8, &TForm1::SpeedButton8Click},
+    };
+    for (const auto& [button, handler] : destinations) {
+        ConnectHandler(button, &SpeedButton::Click, this, handler);
+        connect(button, &SpeedButton::Click, this, [button = button] {
+            KioskMetrics::Instance().CountOpened(OpenedPage::MenuButton, button->text());
+        });
+    }
     ConnectHandler(SpeedButton9, &SpeedButton::Click, this, [this] {
         // Here and not in SpeedButton9Click, which a signal's end goes through with a line of
         // its own.
@@ -52,12 +60,6 @@ TForm1::TForm1(Platform& platform)
         SpeedButton9Click();
     });
     ConnectHandler(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    // What visitors open, by the button's caption, for the IT desk's figures.
-    for (SpeedButton* button :
-         {SpeedButton1, SpeedButton3, SpeedButton5, SpeedButton6, SpeedButton7, SpeedButton8})
-        connect(button, &SpeedButton::Click, this, [button] {
-            KioskMetrics::Instance().CountOpened(OpenedPage::MenuButton, button->text());
-        });
 
     // Constructor body: the content directory becomes the working directory, then the banner
     // beside the executable is requested.

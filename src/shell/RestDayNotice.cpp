@@ -19,7 +19,10 @@ TForm9::TForm9(Platform& platform)
 }
 
 void TForm9::FormCreate() {
-    // The size found is kept in the main menu, which the exit paths read it from.
+    // The display switch stands here because of the start order: this notice is made after the
+    // main menu, which keeps the size found (the exit paths read it from there), and before the
+    // first window is shown, so the size saved is the one the kiosk found and every window first
+    // appears at the layouts' size.
     if (Form1)
         Form1->SwitchToLayoutSize();
 }
