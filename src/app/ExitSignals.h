@@ -8,7 +8,7 @@ class QSocketNotifier;
 
 // SIGTERM, SIGINT and SIGHUP (a supervised session ends the kiosk that way, and so does the
 // system's shutdown) end the kiosk with status 0 through its own exit path, which puts the
-// display mode back; by default they killed it where it stood (status 143, which the session
+// display mode back; by default they killed it at once (status 143, which the session
 // counts as a failure).
 //
 // CatchExitSignals gives the three signals their handler; the kiosk runs it as its very first

@@ -5,7 +5,7 @@
 class QTimer;
 class QWidget;
 
-// The kiosk's word to systemd, which supervises its session (kiosk.service, Type=notify,
+// What the kiosk tells systemd, which supervises its session (kiosk.service, Type=notify,
 // WatchdogSec=, NotifyAccess=all): READY=1 once the main menu is first painted, and WATCHDOG=1
 // from the UI thread's event loop at a third of the interval systemd gives, so that the pings
 // stop when that loop stops (a deadlock, a busy loop, a stopped process) and systemd's watchdog

@@ -11,7 +11,7 @@ inline constexpr int RepeatDelayMs = 300;
 // ...and the next ones at this rate.
 inline constexpr int RepeatIntervalMs = 10;
 // While the engine scrolls a page with software rendering it starves the event loop, and a
-// 10 ms timer then ticks only 35 to 55 times a second. A tick that comes late sends the keys
+// 10 ms timer then ticks far less often than it should. A tick that comes late sends the keys
 // that fell due since the one before, so a held button still gives a key every 10 ms on
 // average; the cap keeps a long stall (a modal box) from ending in a burst.
 inline constexpr int MaxKeysPerTick = 8;

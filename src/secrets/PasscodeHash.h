@@ -11,8 +11,8 @@ struct PasscodeCost {
     std::size_t memLimit;        // bytes
 };
 
-// About 50 ms per verification on an idle two-core computer, so that a confirmation that checks
-// all four codes stays well under half a second (bench/passcode measures it).
+// Chosen so that a confirmation, which checks all four codes, stays well under half a second on
+// a kiosk PC (bench/passcode measures it; the README's figures).
 inline constexpr PasscodeCost KioskPasscodeCost{5, std::size_t{32} * 1024 * 1024};
 
 // The least libsodium accepts: for test fixtures only, where the cost would only slow the run.

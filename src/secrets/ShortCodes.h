@@ -18,8 +18,8 @@ inline constexpr int ShorterCodeCount = [] {
 
 // The shutdown and shell codes that are shorter than ShortestAdvisedCodeLength digits. A hash
 // does not tell the length of its code, so every shorter code is verified against each hash,
-// on a few threads at once: at the kiosk's cost about 8 s of work on one core (seconds on
-// kiosk-check's idle machine), far too long for the kiosk's start, so only kiosk-check asks.
+// on a few threads at once: at the kiosk's cost seconds of work, far too long for the kiosk's
+// start, so only kiosk-check asks (its line tells the time taken).
 // One error per code, naming its key; never the code itself. The two exit codes are left
 // out: they end the kiosk as the main menu's exit button does, which is open to everyone.
 QList<SettingsError> ShortCodesInForce(const KioskSettings& settings);

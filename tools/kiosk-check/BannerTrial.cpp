@@ -12,8 +12,8 @@
 
 namespace {
 
-// The player takes the web process 4-5 s of CPU to start, longer on a loaded machine; then
-// the movie plays this long.
+// The player takes the web process seconds of CPU to start (WebAssembly compilation), longer
+// on a loaded machine; then the movie plays this long.
 constexpr int StartTimeoutMs = 60000;
 constexpr int PlayMs = 3000;
 
