@@ -219,6 +219,7 @@ int main(int argc, char** argv) {
     paint.insert(paint.end(), paint5.begin(), paint5.end());
 
     std::vector<KeyRate> rates;
+    rates.reserve(rounds);
     for (int i = 0; i < rounds; ++i)
         rates.push_back(MeasureKeyRate(settings, desktop, 2000));
 

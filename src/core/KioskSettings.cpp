@@ -335,9 +335,9 @@ SettingsReport CheckSettingsAt(const QString& path) {
         }
         // A line already misread says so; the rest is judged as read, as the kiosk would split
         // and start it.
-        const bool misread =
-            std::any_of(misreadCommands.cbegin(), misreadCommands.cend(),
-                        [key](const SettingsError& e) { return e.key == QLatin1String(key); });
+        const bool misread = std::any_of(
+            misreadCommands.cbegin(), misreadCommands.cend(),
+            [key = key](const SettingsError& e) { return e.key == QLatin1String(key); });
         if (const std::optional<QString> problem = ShellSyntaxProblem(*field); problem && !misread)
             fail(SettingsError{QLatin1String(key), *problem});
     }

@@ -40,7 +40,7 @@ void LocalPagesTest::deploymentCheckListsEveryPageTheWindowsOpen() {
             opened.insert(entry.mid(at + prefix.size()));
     }
     opened.remove(QStringLiteral("blank.html")); // a start-up file, checked on its own
-    const QStringList listed = LocalPageFiles();
+    const QStringList& listed = LocalPageFiles();
     QCOMPARE(QSet<QString>(listed.begin(), listed.end()).size(), listed.size());
     QCOMPARE(opened, QSet<QString>(listed.begin(), listed.end()));
 }
