@@ -55,9 +55,6 @@ bool CreateWindowSet(Platform& platform) {
         Create(Form1, platform);
         Create(Form4, platform);
         Create(Form26, platform);
-        // The keypad's exit codes put back the size that the main menu keeps; neither window
-        // knows the other.
-        Form26->SavedDisplayMode = [] { return Form1->SavedMode; };
         Create(Form27, platform);
         Create(Form5, platform);
         Create(Form9, platform);
