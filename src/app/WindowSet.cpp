@@ -66,9 +66,8 @@ bool CreateWindowSet(Platform& platform) {
         return false;
     }
     if (platform.settings.IdleResetSeconds > 0)
-        idleReset = new IdleReset(platform.desktop,
-                                  std::chrono::seconds(platform.settings.IdleResetSeconds),
-                                  [&platform] { return ResetForNextVisitor(platform); });
+        idleReset =
+            new IdleReset(platform, std::chrono::seconds(platform.settings.IdleResetSeconds));
     return true;
 }
 
