@@ -97,17 +97,13 @@ bool CreateWindowSet(Platform& platform) {
     try {
         for (const Window& window : Windows)
             window.create(platform);
-        // The keypad's exit codes put back the size that the main menu keeps; neither window
-        // knows the other.
-        Form26->SavedDisplayMode = [] { return Form1->SavedMode; };
     } catch (const std::exception& e) {
         platform.desktop.ShowExceptionBox(MessageOf(e));
         return false;
     }
     if (platform.settings.IdleResetSeconds > 0)
-        idleReset = new IdleReset(platform.desktop,
-                                  std::chrono::seconds(platform.settings.IdleResetSeconds),
-                                  [&platform] { return ResetForNextVisitor(platform); });
+        idleReset =
+            new IdleReset(platform, std::chrono::seconds(platform.settings.IdleResetSeconds));
     return true;
 }
 
