@@ -63,7 +63,7 @@ private:
 
 // One control in a site widget that it fills; it records the navigations it is told of and
 // lets every one through.
-struct Browser : BrowserEvents {
+struct Browser final : BrowserEvents {
     explicit Browser(BrowserFactory& factory) : site(std::make_unique<QWidget>()) {
         site->setGeometry(0, 0, 800, 600);
         control = factory.Create(site.get(), this);

@@ -246,7 +246,7 @@ void TestMetrics::everyFamilyOnceWithHelpAndType() {
 }
 
 void TestMetrics::onlyWhatMattersIsWrittenAtOnce() {
-    struct Listener : KioskMetrics::NotableEventListener {
+    struct Listener final : KioskMetrics::NotableEventListener {
         int notable = 0;
         void NotableEvent() override { ++notable; }
     } listener;

@@ -98,7 +98,7 @@ struct LoadWatch {
 // of the screen. Records what the control reports; its handlers let everything through unless
 // told otherwise. Made with Listener::Nobody, it hands the control no listener at all (the
 // windows that handle no browser event): nothing is recorded then.
-struct Browser : BrowserEvents {
+struct Browser final : BrowserEvents {
     enum class Listener { Test, Nobody };
     explicit Browser(BrowserFactory& factory, const QString& name = QStringLiteral("TestWindow"),
                      Listener listener = Listener::Test);
