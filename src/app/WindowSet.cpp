@@ -14,6 +14,7 @@
 #include "ProcedureWindow.h"
 #include "RestDayNotice.h"
 #include "WebWindow.h"
+#include "app/OfficeHoursControl.h"
 
 #include <QApplication>
 #include <QFont>
@@ -43,11 +44,28 @@ template <typename Form> void Destroy(Form*& reference) {
 }
 
 IdleReset* idleReset = nullptr;
+OfficeHoursControl* officeHours = nullptr;
 
 } // namespace
 
 IdleReset* WindowSetIdleReset() {
     return idleReset;
+}
+
+OfficeHoursControl* WindowSetOfficeHours() {
+    return officeHours;
+}
+
+OfficeHoursControl* StartOfficeHours(Platform& platform, std::function<QDateTime()> clock) {
+    const KioskSettings& settings = platform.settings;
+    OfficeHoursControl::Actions actions{
+        [&platform] {
+            return ResetForNextVisitor(platform, ResetCause::OfficeHours) == ResetOutcome::Done;
+        },
+        [&platform] { EndAsFromTheExitButton(platform); }};
+    return new OfficeHoursControl(platform.desktop, settings,
+                                  OfficeSchedule(*settings.Hours, settings.Calendar),
+                                  std::move(actions), std::move(clock));
 }
 
 bool CreateWindowSet(Platform& platform) {
@@ -72,6 +90,8 @@ bool CreateWindowSet(Platform& platform) {
         idleReset = new IdleReset(platform.desktop,
                                   std::chrono::seconds(platform.settings.IdleResetSeconds),
                                   [&platform] { return ResetForNextVisitor(platform); });
+    if (platform.settings.Hours)
+        officeHours = StartOfficeHours(platform, [] { return QDateTime::currentDateTime(); });
     return true;
 }
 
@@ -84,7 +104,7 @@ void EndAsFromTheExitButton(Platform& platform) {
     });
 }
 
-ResetOutcome ResetForNextVisitor(Platform& platform) {
+ResetOutcome ResetForNextVisitor(Platform& platform, ResetCause cause) {
     if (QWidget* box = QApplication::activeModalWidget()) {
         box->close();
         return ResetOutcome::BoxClosed;
@@ -108,9 +128,17 @@ ResetOutcome ResetForNextVisitor(Platform& platform) {
     if (Form1)
         Form1->ResetForNextVisitor();
     KioskMetrics::Instance().CountIdleReset();
-    WriteOperatorLog(QStringLiteral("no touch for %1 s: back to the main menu, browsing data "
-                                    "cleared")
-                         .arg(platform.settings.IdleResetSeconds));
+    switch (cause) {
+    case ResetCause::Idle:
+        WriteOperatorLog(QStringLiteral("no touch for %1 s: back to the main menu, browsing "
+                                        "data cleared")
+                             .arg(platform.settings.IdleResetSeconds));
+        break;
+    case ResetCause::OfficeHours:
+        WriteOperatorLog(QStringLiteral("outside the office hours: back to the main menu, "
+                                        "browsing data cleared"));
+        break;
+    }
     return ResetOutcome::Done;
 }
 
@@ -120,6 +148,8 @@ void ShowMainWindow() {
 }
 
 void DestroyWindowSet() {
+    delete officeHours;
+    officeHours = nullptr;
     delete idleReset;
     idleReset = nullptr;
     Destroy(Form6);

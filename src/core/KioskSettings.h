@@ -3,8 +3,8 @@
 #include "ContentFiles.h"
 #include "DefaultCodeHashes.h"
 #include "MetricsFile.h"
-#include "OfficeHours.h"
-#include "WorkingCalendar.h"
+#include "core/OfficeHours.h"
+#include "core/WorkingCalendar.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "OfficeHours.h"
+#include "core/OfficeHours.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "OfficeSchedule.h"
+#include "core/OfficeSchedule.h"
 
 #include <algorithm>
 #include <utility>

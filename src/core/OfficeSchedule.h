@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OfficeHours.h"
-#include "WorkingCalendar.h"
+#include "core/OfficeHours.h"
+#include "core/WorkingCalendar.h"
 
 #include <QDateTime>
 #include <QTimeZone>

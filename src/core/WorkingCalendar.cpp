@@ -1,4 +1,4 @@
-#include "WorkingCalendar.h"
+#include "core/WorkingCalendar.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // The office's hours and working calendar: the ranges and the calendar as written, and when the
 // kiosk is on, when that next changes and when it next opens, in China (no summer time) and in
 // Berlin (summer time).
-#include "OfficeHours.h"
-#include "OfficeSchedule.h"
-#include "WorkingCalendar.h"
+#include "core/OfficeHours.h"
+#include "core/OfficeSchedule.h"
+#include "core/WorkingCalendar.h"
 
 #include <QTimeZone>
 #include <QtTest>
