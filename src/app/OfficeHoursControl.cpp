@@ -85,7 +85,16 @@ void OfficeHoursControl::Check() {
     const QDateTime now = clock_();
     const bool open = schedule_.IsOpen(now);
     const std::optional<bool> was = std::exchange(wasOpen_, open);
-    KioskMetrics::Instance().SetScreenShouldBeOn(open);
+    if (was != open) {
+        // The IT desk's alerts take a screen dark by the hours, or a PC shut down by them, for
+        // what it is until the opening.
+        const auto seconds = [](const std::optional<QDateTime>& t) {
+            return t ? double(t->toSecsSinceEpoch()) : 0.0;
+        };
+        KioskMetrics::Instance().SetScreenShouldBeOn(open);
+        KioskMetrics::Instance().SetOfficeHours(open ? seconds(schedule_.NextChange(now)) : 0.0,
+                                                seconds(schedule_.NextOpening(now)));
+    }
     if (open) {
         woken_ = false;
         resetPending_ = false;

@@ -94,6 +94,9 @@ void OfficeHoursTest::theEndOfTheHoursForgetsTheVisitAndDarkens() {
     QCOMPARE(o.k.fake->desktop.screenPower, ScreenPower::Off);
     QVERIFY(o.Control().Cover()->isVisible());
     QVERIFY(!KioskMetrics::Instance().Snapshot().screenShouldBeOn);
+    QCOMPARE(KioskMetrics::Instance().Snapshot().officeCloses, 0.0);
+    QCOMPARE(KioskMetrics::Instance().Snapshot().officeOpens,
+             double(At("2026-12-22T08:00:00").toSecsSinceEpoch()));
     QCOMPARE(err.Lines(),
              (QStringList{QStringLiteral("kiosk: outside the office hours: back to the main "
                                          "menu, browsing data cleared"),
@@ -175,6 +178,11 @@ void OfficeHoursTest::darkAgainAfterWakeMinutesAndLitAtTheOpening() {
     QCOMPARE(o.k.Log(), QStringList{QStringLiteral("SetScreenPower on")});
     QVERIFY(!o.Control().Cover()->isVisible());
     QVERIFY(KioskMetrics::Instance().Snapshot().screenShouldBeOn);
+    // Known ahead: tonight's closing, tomorrow's opening.
+    QCOMPARE(KioskMetrics::Instance().Snapshot().officeCloses,
+             double(At("2026-12-22T17:30:00").toSecsSinceEpoch()));
+    QCOMPARE(KioskMetrics::Instance().Snapshot().officeOpens,
+             double(At("2026-12-23T08:00:00").toSecsSinceEpoch()));
     // And a touch in the hours is a visitor's.
     QTest::mouseClick(Form1->SpeedButton7, Qt::LeftButton);
     QVERIFY(Form4->isVisible());
