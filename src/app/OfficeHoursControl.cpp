@@ -126,15 +126,15 @@ void OfficeHoursControl::Check() {
 }
 
 void OfficeHoursControl::Closed(const QDateTime& now, bool endOfHours) {
-    if (endOfHours && settings_.OffHours == OffHoursAction::PowerOff) {
-        PowerOff(now);
-        return;
-    }
     resetPending_ = !actions_.resetForNextVisitor();
     const std::optional<QDateTime> opening = schedule_.NextOpening(now);
     WriteOperatorLog(QStringLiteral("outside the office hours: screen off until %1")
                          .arg(opening ? Local(*opening) : QStringLiteral("no opening ahead")));
+    // Dark before a shutdown too: a shutdown command that fails (refused, not installed) leaves
+    // a kiosk that keeps the hours as screen-off does.
     Darken();
+    if (endOfHours && settings_.OffHours == OffHoursAction::PowerOff)
+        PowerOff(now);
 }
 
 void OfficeHoursControl::PowerOff(const QDateTime& now) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IdleReset.h"
-#include "Platform.h"
+#include "app/IdleReset.h"
+#include "platform/Platform.h"
 
 #include <QDateTime>
 

@@ -3,12 +3,12 @@
 // again after WakeMinutes, lit at the opening; a power-off that leaves the next wake time; the
 // nightly restart only when nobody is at the kiosk.
 #include "KioskFixture.h"
-#include "MainMenuWindow.h"
-#include "ProcedureCatalogue.h"
 #include "StderrCapture.h"
-#include "WindowSet.h"
 #include "app/OfficeHoursControl.h"
+#include "app/WindowSet.h"
+#include "catalogue/ProcedureCatalogue.h"
 #include "core/KioskMetrics.h"
+#include "shell/MainMenuWindow.h"
 
 #include <QFile>
 #include <QTimeZone>
@@ -207,17 +207,20 @@ void OfficeHoursTest::powerOffLeavesTheNextOpeningForTheClock() {
 
     StderrCapture err;
     o.CheckAt("2026-12-25T17:30:00");
-    QCOMPARE(o.k.Log(), QStringList{QStringLiteral("RunCommand systemctl poweroff")});
+    // Put back and dark first, as with screen-off, should the shutdown fail.
+    QVERIFY(o.k.Log().contains(QStringLiteral("ClearBrowsingData")));
+    QCOMPARE(o.k.Log().mid(o.k.Log().size() - 2),
+             (QStringList{QStringLiteral("SetScreenPower off"),
+                          QStringLiteral("RunCommand systemctl poweroff")}));
     QFile file(wakeFile);
     QVERIFY(file.open(QIODevice::ReadOnly));
     // Monday's opening, as seconds since the epoch.
     QCOMPARE(file.readAll(),
              QByteArray::number(At("2026-12-28T08:00:00").toSecsSinceEpoch()) + '\n');
-    QCOMPARE(err.Lines(),
-             QStringList{QStringLiteral("kiosk: office hours over: shutting down "
-                                        "(ShutdownCommand); wake time 2026-12-28 08:00 CST "
-                                        "left in %1 for the real-time clock")
-                             .arg(wakeFile)});
+    QCOMPARE(err.Lines().last(),
+             QStringLiteral("kiosk: office hours over: shutting down (ShutdownCommand); wake "
+                            "time 2026-12-28 08:00 CST left in %1 for the real-time clock")
+                 .arg(wakeFile));
 }
 
 void OfficeHoursTest::theNightlyRestartWaitsForAQuietKiosk() {
