@@ -441,6 +441,12 @@ bool X11DesktopServices::SetScreenPower(ScreenPower power) {
     // dark screen lights it in the server, whatever the kiosk does with the touch.
     DPMSSetTimeouts(d, 0, 0, 0);
     DPMSEnable(d);
+    // A forced level while power saving is still off is an X error, which would end the
+    // process: ask first.
+    CARD16 level = 0;
+    BOOL enabled = False;
+    if (!DPMSInfo(d, &level, &enabled) || !enabled)
+        return false;
     switch (power) {
     case ScreenPower::On:
         DPMSForceLevel(d, DPMSModeOn);
