@@ -61,6 +61,7 @@ OfficeHoursControl::OfficeHoursControl(DesktopServices& desktop, const KioskSett
     cover_ = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                                     Qt::X11BypassWindowManagerHint);
     cover_->setObjectName(QStringLiteral("ScreenOffCover"));
+    cover_->setWindowTitle(cover_->objectName());
     cover_->setAttribute(Qt::WA_NoSystemBackground, false);
     cover_->setStyleSheet(QStringLiteral("background: black;"));
     cover_->setCursor(Qt::BlankCursor);
