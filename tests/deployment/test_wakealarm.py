@@ -71,6 +71,19 @@ def main() -> int:
             print(("FAIL " if problems else "ok   ") + name + (": " + "; ".join(problems)
                                                              if problems else ""), flush=True)
             failures += bool(problems)
+    # The unit's own call: its stop outside a shutdown (the package removed, the unit
+    # restarted) leaves the clock alone, whatever the file holds.
+    with tempfile.TemporaryDirectory() as tmp:
+        d = pathlib.Path(tmp)
+        (d / "wakealarm").write_text(tomorrow + "\n")
+        (d / "rtc-wakealarm").write_text(UNTOUCHED)
+        r = subprocess.run(["sh", str(helper), "--at-shutdown", str(d / "wakealarm"),
+                            str(d / "rtc-wakealarm")], capture_output=True, text=True, timeout=30)
+        quiet = (r.returncode == 0 and (d / "rtc-wakealarm").read_text() == UNTOUCHED and
+                 not r.stderr)
+        print(("ok   " if quiet else "FAIL ") + "the unit's stop outside a shutdown"
+              + ("" if quiet else f": status {r.returncode}, {r.stderr!r}"), flush=True)
+        failures += not quiet
     return 1 if failures else 0
 
 
