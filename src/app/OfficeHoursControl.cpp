@@ -1,5 +1,7 @@
 #include "app/OfficeHoursControl.h"
 
+#include "app/WindowSet.h"
+
 #include "core/KioskMetrics.h"
 #include "core/KioskSettings.h"
 #include "core/OperatorLog.h"
@@ -53,11 +55,10 @@ QString OfficeHoursControl::WakeAlarmFilePath() {
     return state + QStringLiteral("/kiosk/wakealarm");
 }
 
-OfficeHoursControl::OfficeHoursControl(DesktopServices& desktop, const KioskSettings& settings,
-                                       OfficeSchedule schedule, Actions actions,
+OfficeHoursControl::OfficeHoursControl(Platform& platform, OfficeSchedule schedule,
                                        std::function<QDateTime()> clock, QObject* parent)
-    : QObject(parent), desktop_(desktop), settings_(settings), schedule_(std::move(schedule)),
-      actions_(std::move(actions)), clock_(std::move(clock)) {
+    : QObject(parent), platform_(platform), desktop_(platform.desktop),
+      settings_(platform.settings), schedule_(std::move(schedule)), clock_(std::move(clock)) {
     cover_ = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                                     Qt::X11BypassWindowManagerHint);
     cover_->setObjectName(QStringLiteral("ScreenOffCover"));
@@ -115,10 +116,10 @@ void OfficeHoursControl::Check() {
         return;
     }
     if (resetPending_)
-        resetPending_ = !actions_.resetForNextVisitor();
+        resetPending_ = !ResetForNextVisitor();
     if (woken_ && desktop_.SinceLastInput() >= std::chrono::minutes(settings_.WakeMinutes)) {
         woken_ = false;
-        resetPending_ = !actions_.resetForNextVisitor();
+        resetPending_ = !ResetForNextVisitor();
         WriteOperatorLog(QStringLiteral("no touch for %1 min outside the office hours: screen off")
                              .arg(settings_.WakeMinutes));
         Darken();
@@ -127,7 +128,7 @@ void OfficeHoursControl::Check() {
 }
 
 void OfficeHoursControl::Closed(const QDateTime& now, bool endOfHours) {
-    resetPending_ = !actions_.resetForNextVisitor();
+    resetPending_ = !ResetForNextVisitor();
     const std::optional<QDateTime> opening = schedule_.NextOpening(now);
     WriteOperatorLog(QStringLiteral("outside the office hours: screen off until %1")
                          .arg(opening ? Local(*opening) : QStringLiteral("no opening ahead")));
@@ -191,7 +192,11 @@ void OfficeHoursControl::Maintenance(const QDateTime& now) {
     WriteOperatorLog(QStringLiteral("nightly restart (MaintenanceTime %1): the kiosk starts "
                                     "afresh")
                          .arg(settings_.MaintenanceTime.toString(QStringLiteral("HH:mm"))));
-    actions_.restart();
+    EndAsFromTheExitButton(platform_);
+}
+
+bool OfficeHoursControl::ResetForNextVisitor() {
+    return ::ResetForNextVisitor(platform_, ResetCause::OfficeHours) == ResetOutcome::Done;
 }
 
 bool OfficeHoursControl::eventFilter(QObject* watched, QEvent* event) {

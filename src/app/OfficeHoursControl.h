@@ -14,6 +14,7 @@
 
 class QWidget;
 struct KioskSettings;
+struct Platform;
 
 // The office's hours on the running kiosk. Outside them the screen is dark (OffHours
 // screen-off) or the PC is shut down with its next start set (power-off); at the end of the
@@ -24,17 +25,10 @@ struct KioskSettings;
 class OfficeHoursControl : public QObject {
     Q_OBJECT
 public:
-    // What the control has the window set do.
-    struct Actions {
-        // Puts the kiosk back for the next visitor; true when done (false: tried again at the
-        // next look, a box had to be closed first).
-        std::function<bool()> resetForNextVisitor;
-        // Ends the kiosk as its exit button does (status 0: its service starts it again).
-        std::function<void()> restart;
-    };
-    OfficeHoursControl(DesktopServices& desktop, const KioskSettings& settings,
-                       OfficeSchedule schedule, Actions actions, std::function<QDateTime()> clock,
-                       QObject* parent = nullptr);
+    // The reset for the next visitor and the nightly restart are the window set's
+    // (ResetForNextVisitor, EndAsFromTheExitButton: status 0, which its service starts again).
+    OfficeHoursControl(Platform& platform, OfficeSchedule schedule,
+                       std::function<QDateTime()> clock, QObject* parent = nullptr);
     ~OfficeHoursControl() override;
 
     // One look at the clock, as the timer takes it.
@@ -63,10 +57,14 @@ private:
     void Light();
     void Maintenance(const QDateTime& now);
 
+    // The reset for the next visitor; false while a box had to be closed first (tried again at
+    // the next look).
+    bool ResetForNextVisitor();
+
+    Platform& platform_;
     DesktopServices& desktop_;
     const KioskSettings& settings_;
     OfficeSchedule schedule_;
-    Actions actions_;
     std::function<QDateTime()> clock_;
     QTimer timer_;
     std::unique_ptr<QWidget> cover_;

@@ -57,15 +57,9 @@ OfficeHoursControl* WindowSetOfficeHours() {
 }
 
 OfficeHoursControl* StartOfficeHours(Platform& platform, std::function<QDateTime()> clock) {
-    const KioskSettings& settings = platform.settings;
-    OfficeHoursControl::Actions actions{
-        [&platform] {
-            return ResetForNextVisitor(platform, ResetCause::OfficeHours) == ResetOutcome::Done;
-        },
-        [&platform] { EndAsFromTheExitButton(platform); }};
-    return new OfficeHoursControl(platform.desktop, settings,
-                                  OfficeSchedule(*settings.Hours, settings.Calendar),
-                                  std::move(actions), std::move(clock));
+    return new OfficeHoursControl(
+        platform, OfficeSchedule(*platform.settings.Hours, platform.settings.Calendar),
+        std::move(clock));
 }
 
 bool CreateWindowSet(Platform& platform) {

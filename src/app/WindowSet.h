@@ -40,8 +40,7 @@ class OfficeHoursControl;
 // The office's hours of the running window set, on the machine's clock; null without
 // OfficeHours.
 OfficeHoursControl* WindowSetOfficeHours();
-// What the office's hours have the window set do: its reset for the next visitor, and the end
-// the exit button gives for the nightly restart.
+// The office's hours on `clock` for the window set of `platform`.
 OfficeHoursControl* StartOfficeHours(Platform& platform, std::function<QDateTime()> clock);
 
 // Maps the family names the layouts use onto installed families.

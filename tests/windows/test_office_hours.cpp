@@ -45,14 +45,6 @@ struct Office {
             control.reset(StartOfficeHours(k.fake->platform, [this] { return now; }));
         return *control;
     }
-    // The control with its restart counted instead of ending the window set.
-    OfficeHoursControl& CountingRestarts() {
-        control = std::make_unique<OfficeHoursControl>(
-            k.fake->desktop, k.settings, OfficeSchedule(*k.settings.Hours, WorkingCalendar()),
-            OfficeHoursControl::Actions{[] { return true; }, [this] { ++restarts; }},
-            [this] { return now; });
-        return *control;
-    }
     void CheckAt(const char* isoLocal) {
         now = At(isoLocal);
         Control().Check();
@@ -60,7 +52,6 @@ struct Office {
     KioskFixture k;
     QDateTime now = At("2026-12-21T16:00:00"); // a Monday
     std::unique_ptr<OfficeHoursControl> control;
-    int restarts = 0;
 };
 
 } // namespace
@@ -225,30 +216,29 @@ void OfficeHoursTest::powerOffLeavesTheNextOpeningForTheClock() {
 
 void OfficeHoursTest::theNightlyRestartWaitsForAQuietKiosk() {
     Office o;
-    o.now = At("2026-12-21T18:00:00");
-    o.CountingRestarts().Check();
+    o.CheckAt("2026-12-21T18:00:00");
     StderrCapture err;
+    const auto restarts = [&err] {
+        return err.Lines().count(QStringLiteral(
+            "kiosk: nightly restart (MaintenanceTime 03:00): the kiosk starts afresh"));
+    };
     // A visitor touched a minute before: not now, and not at the next look either.
     o.k.fake->desktop.sinceLastInput = 1min;
-    for (const char* at : {"2026-12-22T02:59:59", "2026-12-22T03:00:00", "2026-12-22T03:04:00"}) {
-        o.now = At(at);
-        o.control->Check();
-    }
-    QCOMPARE(o.restarts, 0);
-    // Five minutes later, nobody there.
+    for (const char* at : {"2026-12-22T02:59:59", "2026-12-22T03:00:00", "2026-12-22T03:04:00"})
+        o.CheckAt(at);
+    QCOMPARE(restarts(), 0);
+    QVERIFY(Form1->isVisible());
+    // Five minutes later, nobody there: the kiosk ends as its exit button does (status 0, and
+    // its session starts it afresh).
     o.k.fake->desktop.sinceLastInput = 6min;
-    o.now = At("2026-12-22T03:04:59");
-    o.control->Check();
-    QCOMPARE(o.restarts, 0);
-    o.now = At("2026-12-22T03:05:00");
-    o.control->Check();
-    QCOMPARE(o.restarts, 1);
+    o.CheckAt("2026-12-22T03:04:59");
+    QCOMPARE(restarts(), 0);
+    o.CheckAt("2026-12-22T03:05:00");
+    QCOMPARE(restarts(), 1);
+    QVERIFY(!Form1->isVisible());
     // Once a night.
-    o.now = At("2026-12-22T03:30:00");
-    o.control->Check();
-    QCOMPARE(o.restarts, 1);
-    QCOMPARE(err.Lines(), QStringList{QStringLiteral("kiosk: nightly restart (MaintenanceTime "
-                                                     "03:00): the kiosk starts afresh")});
+    o.CheckAt("2026-12-22T03:30:00");
+    QCOMPARE(restarts(), 1);
 }
 
 QTEST_MAIN(OfficeHoursTest)
