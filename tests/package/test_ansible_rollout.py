@@ -6,7 +6,7 @@ key made for this run. The operator codes come from a vault encrypted for this r
 
 - first run: the kiosk package (copied to the unit) and node exporter installed, kiosk.ini
   written and checked, the codes hashed, the kiosk enabled and running; no code and no hash in
-  the playbook's output (with -v), no code on any command line inside while it runs;
+  the playbook's output (with -vvv --diff), no code on any command line inside while it runs;
 - second run: nothing changed (changed=0), the kiosk not restarted;
 - a portal address the kiosk's allow-list refuses, given to the pilot: the run stops at
   kiosk-check with its message, the pilot keeps its settings and its kiosk running, and the
@@ -24,6 +24,7 @@ Root only; exits 77 (skipped) with one line where this machine cannot boot a con
 from __future__ import annotations
 
 import argparse
+import base64
 import fcntl
 import os
 import pathlib
@@ -51,6 +52,13 @@ CODE_KEYS = {"kiosk_exit_code": "ExitCode", "kiosk_service_exit_code": "ServiceE
 REFUSED_PORTAL = "http://www.example.com/"
 PILOT = "kiosk-pilot"
 NEXT = "kiosk-next"
+
+
+def base64_forms(text: str) -> list[str]:
+    """How `text` shows inside any base64 text, whatever its place in the encoded bytes: the
+    middle of its encoding at each of the three alignments."""
+    raw = text.encode()
+    return [base64.b64encode(b"\0" * shift + raw).decode()[4:-4] for shift in range(3)]
 
 
 def recap(output: str) -> dict[str, dict[str, int]]:
@@ -206,25 +214,27 @@ def main() -> int:
                 not any(code in vault.read_text() for code in CODES.values()))
 
         def inventory(pilot_vars: dict[str, str], with_next: bool) -> pathlib.Path:
-            connection = (f"ansible_host: 127.0.0.1\n      ansible_port: 22\n"
-                          f"      ansible_user: root\n      ansible_become: false\n"
-                          f"      ansible_python_interpreter: /usr/bin/python3\n"
-                          f"      ansible_ssh_private_key_file: {key}\n"
-                          f"      ansible_ssh_common_args: \"-o UserKnownHostsFile=/dev/null "
-                          f"-o StrictHostKeyChecking=no\"\n")
-            text = "kiosks:\n  hosts:\n"
-            text += f"    {PILOT}:\n      {connection}"
-            for name, value in pilot_vars.items():
-                text += f"      {name}: {value}\n"
+            # Per unit, beside its connection: the playbook's group_vars would win over the
+            # inventory's group variables.
+            unit = {"ansible_host": "127.0.0.1", "ansible_port": "22", "ansible_user": "root",
+                    "ansible_become": "false",
+                    "ansible_python_interpreter": "/usr/bin/python3",
+                    "ansible_ssh_private_key_file": f'"{key}"',
+                    "ansible_ssh_common_args":
+                        '"-o UserKnownHostsFile=/dev/null -o StrictHostKeyChecking=no"',
+                    "kiosk_deb": f'"{debs[0]}"',
+                    # The container installs offline: what the kiosk itself needs.
+                    "kiosk_install_recommends": "false",
+                    "kiosk_banner": f'"{cfg.source_dir / "deploy/循环播放.swf"}"'}
+            hosts = [(PILOT, {**unit, **pilot_vars})]
             if with_next:
                 # The same machine under a second name: were the rollout to go on past the
                 # pilot, this unit's good settings would replace the pilot's.
-                text += f"    {NEXT}:\n      {connection}"
-            text += ("  vars:\n"
-                     f"    kiosk_deb: {debs[0]}\n"
-                     # The container installs offline: what the kiosk itself needs.
-                     "    kiosk_install_recommends: false\n"
-                     f"    kiosk_banner: {cfg.source_dir / 'deploy/循环播放.swf'}\n")
+                hosts.append((NEXT, unit))
+            text = "kiosks:\n  hosts:\n"
+            for name, variables in hosts:
+                text += f"    {name}:\n" + "".join(f"      {k}: {v}\n"
+                                                  for k, v in variables.items())
             path = work / "inventory.yml"
             path.write_text(text)
             return path
@@ -234,8 +244,9 @@ def main() -> int:
         def playbook_run(inventory_file: pathlib.Path) -> tuple[int, str, float]:
             runs["n"] += 1
             began = time.monotonic()
-            done = subprocess.run(["ansible-playbook", "-v", "-i", str(inventory_file),
-                                   "site.yml"], cwd=playbook, env=env, capture_output=True,
+            # As talkative as it gets: every module's arguments (-vvv) and every file's diff.
+            done = subprocess.run(["ansible-playbook", "-vvv", "--diff", "-i",
+                                   str(inventory_file), "site.yml"], cwd=playbook, env=env, capture_output=True,
                                   text=True, timeout=1200)
             took = time.monotonic() - began
             out = done.stdout + done.stderr
@@ -250,10 +261,13 @@ def main() -> int:
             return {key: ini.get(key, "").strip('"') for key in CODE_KEYS.values()}
 
         def leaks(out: str) -> list[str]:
-            shown = [code for code in CODES.values() if code in out]
-            shown += [key for key, h in hashes_in_force().items() if h and h in out]
-            if "$argon2id$" in out:
-                shown.append("$argon2id$")
+            """What of the codes and their hashes the output shows: the codes as they are, the
+            hashes also in base64 (a file's content read back by a module). The codes are
+            never in a file the role reads, and their base64 is too short to look for."""
+            shown = [name for name, code in CODES.items() if code in out]
+            for name, text in [*hashes_in_force().items(), ("a hash string", "$argon2id$v=19$")]:
+                if text and any(form in out for form in (text, *base64_forms(text))):
+                    shown.append(name)
             return shown
 
         def main_pid() -> str:
@@ -263,10 +277,12 @@ def main() -> int:
             return run("systemctl", "is-active", "kiosk", check=False, quiet=True).stdout.strip()
 
         times = {}
+        set_up = {"ok": False}
         with r.section("first run: the kiosk installed, set up and running"):
             with CommandLineWatch(box, list(CODES.values())) as watch:
                 code, out, times["first"] = playbook_run(inventory({}, with_next=False))
             r.require("ansible-playbook succeeds", code == 0, out[-1500:])
+            set_up["ok"] = True
             counts = recap(out).get(PILOT, {})
             r.check("it changed the unit", counts.get("changed", 0) > 0, str(counts))
             r.equal("the kiosk service runs (ready: its main menu is painted)", active(),
@@ -295,20 +311,22 @@ def main() -> int:
             r.equal("the office's banner beside the settings",
                     box.path("/etc/kiosk/循环播放.swf").read_bytes(),
                     (cfg.source_dir / "deploy/循环播放.swf").read_bytes())
-            r.equal("no code and no hash in the playbook's output (-v)", leaks(out), [])
+            r.equal("no code and no hash in the playbook's output (-vvv --diff)", leaks(out), [])
             r.check("no code on a command line inside while it ran", not watch.seen,
                     f"{watch.seen[:3]} in {watch.looks} looks")
 
         with r.section("second run: nothing to change"):
+            r.require("the first run set the unit up", set_up["ok"])
             pid = main_pid()
             code, out, times["second"] = playbook_run(inventory({}, with_next=False))
             r.require("ansible-playbook succeeds", code == 0, out[-1500:])
             counts = recap(out).get(PILOT, {})
             r.equal("changed=0", counts.get("changed"), 0)
             r.equal("the kiosk was not restarted", (main_pid(), active()), (pid, "active"))
-            r.equal("no code and no hash in the playbook's output (-v)", leaks(out), [])
+            r.equal("no code and no hash in the playbook's output (-vvv --diff)", leaks(out), [])
 
         with r.section("a portal address the allow-list refuses, given to the pilot"):
+            r.require("the first run set the unit up", set_up["ok"])
             pid = main_pid()
             before = box.path("/etc/kiosk/kiosk.ini").read_bytes()
             code, out, times["refused"] = playbook_run(inventory(
@@ -326,7 +344,7 @@ def main() -> int:
                     box.path("/etc/kiosk/kiosk.ini").read_bytes() == before)
             r.equal("and its kiosk runs on, not restarted", (main_pid(), active()),
                     (pid, "active"))
-            r.equal("no code and no hash in the playbook's output (-v)", leaks(out), [])
+            r.equal("no code and no hash in the playbook's output (-vvv --diff)", leaks(out), [])
 
         print("    took: " + ", ".join(f"{k} run {v:.0f} s" for k, v in times.items()) +
               f"; the whole test {time.monotonic() - started:.0f} s", flush=True)
