@@ -3,7 +3,7 @@
 // code's, so that a deployment tool need not hash (and rewrite the settings) again. The code
 // never appears in any output, nor on the command line.
 
-#include "PasscodeHash.h"
+#include "secrets/PasscodeHash.h"
 
 #include <QString>
 
