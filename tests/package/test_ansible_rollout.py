@@ -133,7 +133,7 @@ def main() -> int:
             print(f"FAIL: no {tool} (scripts/install-deps installs it)", flush=True)
             return 1
     cfg = harness.Config.from_argv(rest)
-    debs = sorted(pathlib.Path(ours.deb_dir).glob("kiosk_*_amd64.deb"))
+    debs = sorted(pathlib.Path(ours.deb_dir).resolve().glob("kiosk_*_amd64.deb"))
     started = time.monotonic()
 
     # One booted package test on this machine at a time, whichever build directory it runs from.
