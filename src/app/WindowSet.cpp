@@ -1,6 +1,7 @@
 #include "app/WindowSet.h"
 
 #include "app/IdleReset.h"
+#include "app/OfficeHoursControl.h"
 #include "catalogue/DepartmentCatalogue.h"
 #include "catalogue/ProcedureCatalogue.h"
 #include "content/InformationWindow.h"
@@ -86,11 +87,22 @@ constexpr std::array<Window, 9> Windows{
 };
 
 IdleReset* idleReset = nullptr;
+OfficeHoursControl* officeHours = nullptr;
 
 } // namespace
 
 IdleReset* WindowSetIdleReset() {
     return idleReset;
+}
+
+OfficeHoursControl* WindowSetOfficeHours() {
+    return officeHours;
+}
+
+OfficeHoursControl* StartOfficeHours(Platform& platform, std::function<QDateTime()> clock) {
+    return new OfficeHoursControl(
+        platform, OfficeSchedule(*platform.settings.Hours, platform.settings.Calendar),
+        std::move(clock));
 }
 
 bool CreateWindowSet(Platform& platform) {
@@ -104,6 +116,8 @@ bool CreateWindowSet(Platform& platform) {
     if (platform.settings.IdleResetSeconds > 0)
         idleReset =
             new IdleReset(platform, std::chrono::seconds(platform.settings.IdleResetSeconds));
+    if (platform.settings.Hours)
+        officeHours = StartOfficeHours(platform, [] { return QDateTime::currentDateTime(); });
     return true;
 }
 
@@ -116,7 +130,7 @@ void EndAsFromTheExitButton(Platform& platform) {
     });
 }
 
-ResetOutcome ResetForNextVisitor(Platform& platform) {
+ResetOutcome ResetForNextVisitor(Platform& platform, ResetCause cause) {
     if (QWidget* box = QApplication::activeModalWidget()) {
         box->close();
         return ResetOutcome::BoxClosed;
@@ -140,9 +154,17 @@ ResetOutcome ResetForNextVisitor(Platform& platform) {
     if (Form1)
         Form1->ResetForNextVisitor();
     KioskMetrics::Instance().CountIdleReset();
-    WriteOperatorLog(QStringLiteral("no touch for %1 s: back to the main menu, browsing data "
-                                    "cleared")
-                         .arg(platform.settings.IdleResetSeconds));
+    switch (cause) {
+    case ResetCause::Idle:
+        WriteOperatorLog(QStringLiteral("no touch for %1 s: back to the main menu, browsing "
+                                        "data cleared")
+                             .arg(platform.settings.IdleResetSeconds));
+        break;
+    case ResetCause::OfficeHours:
+        WriteOperatorLog(QStringLiteral("outside the office hours: back to the main menu, "
+                                        "browsing data cleared"));
+        break;
+    }
     return ResetOutcome::Done;
 }
 
@@ -152,6 +174,8 @@ void ShowMainWindow() {
 }
 
 void DestroyWindowSet() {
+    delete officeHours;
+    officeHours = nullptr;
     delete idleReset;
     idleReset = nullptr;
     for (auto window = Windows.rbegin(); window != Windows.rend(); ++window)
