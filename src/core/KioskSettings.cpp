@@ -117,7 +117,7 @@ void ReadOfficeHours(const QSettings& ini, const QString& path, KioskSettings& s
     const QString offHours = ReadText(ini, QStringLiteral("OffHours"));
     if (!offHours.isEmpty()) {
         const auto parsed = ParseOffHoursAction(offHours);
-        if (auto* message = std::get_if<QString>(&parsed))
+        if (const auto* message = std::get_if<QString>(&parsed))
             error("OffHours", *message);
         else
             s.OffHours = std::get<OffHoursAction>(parsed);
@@ -132,7 +132,7 @@ void ReadOfficeHours(const QSettings& ini, const QString& path, KioskSettings& s
     const QString maintenance = ReadText(ini, QStringLiteral("MaintenanceTime"));
     if (!maintenance.isEmpty()) {
         const auto parsed = ParseTimeOfDay(maintenance);
-        if (auto* message = std::get_if<QString>(&parsed))
+        if (const auto* message = std::get_if<QString>(&parsed))
             error("MaintenanceTime", *message);
         else
             s.MaintenanceTime = std::get<QTime>(parsed);
