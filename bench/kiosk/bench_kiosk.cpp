@@ -4,16 +4,16 @@
 // Before Qt's headers: Qt's "signals" keyword would break GLib's, which use it as a name.
 #include <webkit2/webkit2.h>
 
-#include "DepartmentCatalogue.h"
-#include "KioskApplication.h"
-#include "KioskSettings.h"
-#include "ProcedureCatalogue.h"
-#include "ProcedureWindow.h"
-#include "SpeedButton.h"
-#include "WebKitBrowserControl.h"
-#include "WebKitBrowserFactory.h"
-#include "WindowSet.h"
-#include "X11DesktopServices.h"
+#include "app/WindowSet.h"
+#include "catalogue/DepartmentCatalogue.h"
+#include "catalogue/ProcedureCatalogue.h"
+#include "content/ProcedureWindow.h"
+#include "core/KioskSettings.h"
+#include "platform/webkit/WebKitBrowserControl.h"
+#include "platform/webkit/WebKitBrowserFactory.h"
+#include "platform/x11/X11DesktopServices.h"
+#include "ui/KioskApplication.h"
+#include "ui/SpeedButton.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -2,9 +2,9 @@
 // and the keypad's confirmation when the entry matches no code, which verifies every code set.
 // Usage: bench_passcode [runs]   (default 20)
 
-#include "KeypadDecision.h"
-#include "KioskSettings.h"
-#include "PasscodeHash.h"
+#include "core/KioskSettings.h"
+#include "secrets/KeypadDecision.h"
+#include "secrets/PasscodeHash.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "ExitSignals.h"
+#include "app/ExitSignals.h"
 
-#include "OperatorLog.h"
+#include "core/OperatorLog.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,8 +1,8 @@
-#include "IdleReset.h"
+#include "app/IdleReset.h"
 
-#include "DesktopServices.h"
-#include "HandlerBoundary.h"
-#include "VisitorPresence.h"
+#include "core/VisitorPresence.h"
+#include "platform/DesktopServices.h"
+#include "ui/HandlerBoundary.h"
 
 #include <QScopeGuard>
 

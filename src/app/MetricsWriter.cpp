@@ -1,9 +1,9 @@
-#include "MetricsWriter.h"
+#include "app/MetricsWriter.h"
 
-#include "ExitKeypad.h"
-#include "KioskForm.h"
-#include "KioskSettings.h"
-#include "OperatorLog.h"
+#include "core/KioskSettings.h"
+#include "core/OperatorLog.h"
+#include "operator/ExitKeypad.h"
+#include "ui/KioskForm.h"
 
 #include <QDateTime>
 

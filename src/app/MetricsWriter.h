@@ -1,8 +1,8 @@
 #pragma once
 
-#include "KioskMetrics.h"
-#include "MetricsFile.h"
-#include "Platform.h"
+#include "core/KioskMetrics.h"
+#include "core/MetricsFile.h"
+#include "platform/Platform.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "PublishedCodesWarning.h"
+#include "app/PublishedCodesWarning.h"
 
-#include "OperatorLog.h"
-#include "PublishedCodes.h"
+#include "core/OperatorLog.h"
+#include "secrets/PublishedCodes.h"
 
 #include <mutex>
 #include <thread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KioskSettings.h"
+#include "core/KioskSettings.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "ServiceWatchdog.h"
+#include "app/ServiceWatchdog.h"
 
 #include <QEvent>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IdleReset.h"
-#include "Platform.h"
+#include "app/IdleReset.h"
+#include "platform/Platform.h"
 
 // Creates the nine windows once, in their fixed order. For each: its controls from its layout,
 // its constructor body, its OnCreate handler (an exception there is shown in the exception box

@@ -1,13 +1,13 @@
-#include "CatalogueWindow.h"
+#include "catalogue/CatalogueWindow.h"
 
-#include "ClickFilter.h"
-#include "ContentWindow.h"
-#include "DisplayModeSwitch.h"
-#include "HandlerBoundary.h"
-#include "KioskMetrics.h"
-#include "KioskSettings.h"
-#include "ProcedureWindow.h"
-#include "SpeedButton.h"
+#include "content/ContentWindow.h"
+#include "content/ProcedureWindow.h"
+#include "core/KioskMetrics.h"
+#include "core/KioskSettings.h"
+#include "ui/ClickFilter.h"
+#include "ui/DisplayModeSwitch.h"
+#include "ui/HandlerBoundary.h"
+#include "ui/SpeedButton.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ContentFiles.h"
-#include "KioskForm.h"
+#include "core/ContentFiles.h"
+#include "ui/KioskForm.h"
 
 #include <span>
 

@@ -1,4 +1,4 @@
-#include "DepartmentCatalogue.h"
+#include "catalogue/DepartmentCatalogue.h"
 
 TForm5* Form5 = nullptr;
 

@@ -1,7 +1,7 @@
 // TForm5, Form5: the department catalogue, the six departments of the office in one column.
 #pragma once
 
-#include "CatalogueWindow.h"
+#include "catalogue/CatalogueWindow.h"
 #include "ui_DepartmentCatalogue.h"
 
 class TForm5 : public CatalogueWindow, public Ui::TForm5 {

@@ -1,4 +1,4 @@
-#include "ProcedureCatalogue.h"
+#include "catalogue/ProcedureCatalogue.h"
 
 TForm4* Form4 = nullptr;
 

@@ -1,7 +1,7 @@
 // TForm4, Form4: the procedure catalogue, 21 administrative procedures in two columns.
 #pragma once
 
-#include "CatalogueWindow.h"
+#include "catalogue/CatalogueWindow.h"
 #include "ui_ProcedureCatalogue.h"
 
 class TForm4 : public CatalogueWindow, public Ui::TForm4 {

@@ -1,12 +1,12 @@
-#include "ContentWindow.h"
+#include "content/ContentWindow.h"
 
-#include "BrowserControl.h"
-#include "ContentFiles.h"
-#include "DisplayModeSwitch.h"
-#include "HandlerBoundary.h"
-#include "KeyRepeat.h"
-#include "KioskSettings.h"
-#include "SpeedButton.h"
+#include "core/ContentFiles.h"
+#include "core/KeyRepeat.h"
+#include "core/KioskSettings.h"
+#include "platform/BrowserControl.h"
+#include "ui/DisplayModeSwitch.h"
+#include "ui/HandlerBoundary.h"
+#include "ui/SpeedButton.h"
 
 #include <QPixmap>
 #include <QVariant>

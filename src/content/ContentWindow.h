@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DesktopServices.h"
-#include "KioskForm.h"
+#include "platform/DesktopServices.h"
+#include "ui/KioskForm.h"
 
 #include <QElapsedTimer>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "InformationWindow.h"
+#include "content/InformationWindow.h"
 
-#include "BrowserControl.h"
-#include "ContentFiles.h"
-#include "KioskSettings.h"
+#include "core/ContentFiles.h"
+#include "core/KioskSettings.h"
+#include "platform/BrowserControl.h"
 
 TForm6* Form6 = nullptr;
 

@@ -1,7 +1,7 @@
 // TForm6, Form6: the information content window, the introduction and the department functions.
 #pragma once
 
-#include "ContentWindow.h"
+#include "content/ContentWindow.h"
 #include "ui_InformationWindow.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ProcedureWindow.h"
+#include "content/ProcedureWindow.h"
 
 TForm3* Form3 = nullptr;
 

@@ -1,7 +1,7 @@
 // TForm3, Form3: the procedure content window, the pages of the catalogue entries.
 #pragma once
 
-#include "ContentWindow.h"
+#include "content/ContentWindow.h"
 #include "ui_ProcedureWindow.h"
 
 #include <QString>

@@ -1,10 +1,10 @@
-#include "WebWindow.h"
+#include "content/WebWindow.h"
 
-#include "BrowserControl.h"
-#include "ExitKeypad.h"
-#include "HandlerBoundary.h"
-#include "KioskSettings.h"
-#include "SpeedButton.h"
+#include "core/KioskSettings.h"
+#include "operator/ExitKeypad.h"
+#include "platform/BrowserControl.h"
+#include "ui/HandlerBoundary.h"
+#include "ui/SpeedButton.h"
 
 TForm2* Form2 = nullptr;
 

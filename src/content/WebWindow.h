@@ -1,7 +1,7 @@
 // TForm2, Form2: the web content window, the government sites filtered by the link policy.
 #pragma once
 
-#include "ContentWindow.h"
+#include "content/ContentWindow.h"
 #include "ui_WebWindow.h"
 
 #include <QElapsedTimer>

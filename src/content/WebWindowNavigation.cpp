@@ -1,12 +1,12 @@
 // The web window's browser events: link policy and new-window redirection.
-#include "WebWindow.h"
+#include "content/WebWindow.h"
 
-#include "BrowserControl.h"
-#include "HandlerBoundary.h"
-#include "LinkPolicy.h"
-#include "OperatorLog.h"
-#include "PopWinRewrite.h"
-#include "VisitorPresence.h"
+#include "core/LinkPolicy.h"
+#include "core/OperatorLog.h"
+#include "core/PopWinRewrite.h"
+#include "core/VisitorPresence.h"
+#include "platform/BrowserControl.h"
+#include "ui/HandlerBoundary.h"
 
 #include <QScopeGuard>
 

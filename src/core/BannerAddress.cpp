@@ -1,4 +1,4 @@
-#include "BannerAddress.h"
+#include "core/BannerAddress.h"
 
 #include <QDir>
 #include <QFileInfo>

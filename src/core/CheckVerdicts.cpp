@@ -1,4 +1,4 @@
-#include "CheckVerdicts.h"
+#include "core/CheckVerdicts.h"
 
 void CheckVerdicts::Check(const QString& name) {
     current_ = name;

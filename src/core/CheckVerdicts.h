@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MetricsText.h"
+#include "core/MetricsText.h"
 
 #include <QList>
 #include <QPair>

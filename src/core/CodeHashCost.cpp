@@ -1,4 +1,4 @@
-#include "CodeHashCost.h"
+#include "core/CodeHashCost.h"
 
 #include <QRegularExpression>
 

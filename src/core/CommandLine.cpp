@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "core/CommandLine.h"
 
 QList<CommandWord> SplitCommandLineWords(const QString& commandLine) {
     QList<CommandWord> words;

@@ -1,4 +1,4 @@
-#include "DefaultCodeHashes.h"
+#include "core/DefaultCodeHashes.h"
 
 // The documented default codes, kept only as hashes so that the codes themselves appear nowhere
 // in the kiosk itself. Made once with HashPasscode at KioskPasscodeCost (m=32 MiB, t=5); a

@@ -1,8 +1,8 @@
-#include "DeploymentCheck.h"
+#include "core/DeploymentCheck.h"
 
-#include "CommandLine.h"
-#include "ContentFiles.h"
-#include "EffectiveUser.h"
+#include "core/CommandLine.h"
+#include "core/ContentFiles.h"
+#include "core/EffectiveUser.h"
 
 #include <QDir>
 #include <QFile>

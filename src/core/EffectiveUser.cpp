@@ -1,4 +1,4 @@
-#include "EffectiveUser.h"
+#include "core/EffectiveUser.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "KeyRepeat.h"
+#include "core/KeyRepeat.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "KioskMetrics.h"
+#include "core/KioskMetrics.h"
 
 #include <QMutexLocker>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MetricsText.h"
-#include "OperatorLog.h"
+#include "core/MetricsText.h"
+#include "core/OperatorLog.h"
 
 #include <QMap>
 #include <QMutex>

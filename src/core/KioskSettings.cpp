@@ -1,10 +1,10 @@
-#include "KioskSettings.h"
+#include "core/KioskSettings.h"
 
-#include "CodeHashCost.h"
-#include "CommandLine.h"
-#include "LinkPolicy.h"
-#include "LoadedHost.h"
-#include "SettingsFile.h"
+#include "core/CodeHashCost.h"
+#include "core/CommandLine.h"
+#include "core/LinkPolicy.h"
+#include "core/LoadedHost.h"
+#include "core/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>

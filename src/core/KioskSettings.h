@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ContentFiles.h"
-#include "DefaultCodeHashes.h"
-#include "MetricsFile.h"
+#include "core/ContentFiles.h"
+#include "core/DefaultCodeHashes.h"
+#include "core/MetricsFile.h"
 
 #include <QList>
 #include <QString>

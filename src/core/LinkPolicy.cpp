@@ -1,7 +1,7 @@
-#include "LinkPolicy.h"
+#include "core/LinkPolicy.h"
 
-#include "ContentFiles.h"
-#include "LoadedHost.h"
+#include "core/ContentFiles.h"
+#include "core/LoadedHost.h"
 
 #include <QDir>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "LoadedHost.h"
+#include "core/LoadedHost.h"
 
 #include <QStringList>
 #include <QUrl>

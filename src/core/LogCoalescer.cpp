@@ -1,4 +1,4 @@
-#include "LogCoalescer.h"
+#include "core/LogCoalescer.h"
 
 QString LogCoalescer::Summary(const QString& kind, int heldBack) {
     return QStringLiteral("%1: %2 more").arg(kind).arg(heldBack);

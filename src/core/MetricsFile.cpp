@@ -1,4 +1,4 @@
-#include "MetricsFile.h"
+#include "core/MetricsFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "MetricsText.h"
+#include "core/MetricsText.h"
 
 #include <cmath>
 

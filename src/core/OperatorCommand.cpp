@@ -1,7 +1,7 @@
-#include "OperatorCommand.h"
+#include "core/OperatorCommand.h"
 
-#include "CommandLine.h"
-#include "OperatorLog.h"
+#include "core/CommandLine.h"
+#include "core/OperatorLog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
-#include "OperatorLog.h"
+#include "core/OperatorLog.h"
 
-#include "KioskMetrics.h"
-#include "LogCoalescer.h"
+#include "core/KioskMetrics.h"
+#include "core/LogCoalescer.h"
 
 #include <QCoreApplication>
 #include <QMutex>

@@ -1,4 +1,4 @@
-#include "PopWinRewrite.h"
+#include "core/PopWinRewrite.h"
 
 #include <QUrl>
 

@@ -1,4 +1,4 @@
-#include "RestDay.h"
+#include "core/RestDay.h"
 
 namespace RestDay {
 

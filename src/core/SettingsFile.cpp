@@ -1,6 +1,6 @@
-#include "SettingsFile.h"
+#include "core/SettingsFile.h"
 
-#include "EffectiveUser.h"
+#include "core/EffectiveUser.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "SwfMovie.h"
+#include "core/SwfMovie.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "UnreachableSite.h"
+#include "core/UnreachableSite.h"
 
 QString UnreachableSitePage() {
     // In the look of the office's own pages.

@@ -1,4 +1,4 @@
-#include "VisitorPresence.h"
+#include "core/VisitorPresence.h"
 
 Presence VisitorPresence(std::chrono::milliseconds sinceInput, std::chrono::seconds idleLimit) {
     return idleLimit.count() > 0 && sinceInput >= idleLimit ? Presence::Gone : Presence::There;

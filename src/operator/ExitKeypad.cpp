@@ -1,12 +1,12 @@
-#include "ExitKeypad.h"
+#include "operator/ExitKeypad.h"
 
-#include "DisplayModeSwitch.h"
-#include "HandlerBoundary.h"
-#include "KeypadDecision.h"
-#include "KeypadThrottleFile.h"
-#include "KioskMetrics.h"
-#include "KioskSettings.h"
-#include "OperatorLog.h"
+#include "core/KioskMetrics.h"
+#include "core/KioskSettings.h"
+#include "core/OperatorLog.h"
+#include "secrets/KeypadDecision.h"
+#include "secrets/KeypadThrottleFile.h"
+#include "ui/DisplayModeSwitch.h"
+#include "ui/HandlerBoundary.h"
 
 #include <utility>
 

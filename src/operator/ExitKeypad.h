@@ -3,10 +3,10 @@
 // touches.
 #pragma once
 
-#include "KeypadDecision.h"
-#include "KeypadThrottle.h"
-#include "KeypadVerifier.h"
-#include "KioskForm.h"
+#include "secrets/KeypadDecision.h"
+#include "secrets/KeypadThrottle.h"
+#include "secrets/KeypadVerifier.h"
+#include "ui/KioskForm.h"
 #include "ui_ExitKeypad.h"
 
 #include <QSize>

@@ -1,6 +1,6 @@
-#include "OperatorNotice.h"
+#include "operator/OperatorNotice.h"
 
-#include "ClickFilter.h"
+#include "ui/ClickFilter.h"
 
 TForm27* Form27 = nullptr;
 

@@ -1,7 +1,7 @@
 // TForm27, Form27: the wrong-code notice. Nothing in the kiosk shows it; touching it hides it.
 #pragma once
 
-#include "KioskForm.h"
+#include "ui/KioskForm.h"
 #include "ui_OperatorNotice.h"
 
 class TForm27 : public KioskForm, public Ui::TForm27 {

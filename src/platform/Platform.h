@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BrowserControl.h"
-#include "DesktopServices.h"
+#include "platform/BrowserControl.h"
+#include "platform/DesktopServices.h"
 
 #include <memory>
 

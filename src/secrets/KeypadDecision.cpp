@@ -1,6 +1,6 @@
-#include "KeypadDecision.h"
+#include "secrets/KeypadDecision.h"
 
-#include "PasscodeHash.h"
+#include "secrets/PasscodeHash.h"
 
 KeypadAction DecideKeypad(const QString& enteredCode, const KioskSettings& settings) {
     // No code is empty, and each verification costs tens of milliseconds on the keypad's worker

@@ -1,4 +1,4 @@
-#include "KeypadThrottle.h"
+#include "secrets/KeypadThrottle.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "KeypadThrottleFile.h"
+#include "secrets/KeypadThrottleFile.h"
 
-#include "OperatorLog.h"
+#include "core/OperatorLog.h"
 
 #include <QDir>
 #include <QFile>

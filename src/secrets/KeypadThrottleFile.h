@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeypadThrottle.h"
+#include "secrets/KeypadThrottle.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "KeypadVerifier.h"
+#include "secrets/KeypadVerifier.h"
 
 #include <QPromise>
 

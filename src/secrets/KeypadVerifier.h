@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KeypadDecision.h"
-#include "KioskSettings.h"
+#include "core/KioskSettings.h"
+#include "secrets/KeypadDecision.h"
 
 #include <QFutureWatcher>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "PasscodeHash.h"
+#include "secrets/PasscodeHash.h"
 
-#include "CodeHashCost.h"
+#include "core/CodeHashCost.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "PublishedCodes.h"
+#include "secrets/PublishedCodes.h"
 
-#include "PasscodeHash.h"
+#include "secrets/PasscodeHash.h"
 
 QList<SettingsError> PublishedCodesInForce(const KioskSettings& settings) {
     struct Code {

@@ -1,6 +1,6 @@
-#include "ShortCodes.h"
+#include "secrets/ShortCodes.h"
 
-#include "PasscodeHash.h"
+#include "secrets/PasscodeHash.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 // TForm1, Form1: the main menu window and the application's main window.
 #pragma once
 
-#include "KioskForm.h"
+#include "ui/KioskForm.h"
 #include "ui_MainMenuWindow.h"
 
 #include <QDateTime>

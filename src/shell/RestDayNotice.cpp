@@ -1,7 +1,7 @@
-#include "RestDayNotice.h"
+#include "shell/RestDayNotice.h"
 
-#include "HandlerBoundary.h"
-#include "MainMenuWindow.h"
+#include "shell/MainMenuWindow.h"
+#include "ui/HandlerBoundary.h"
 
 TForm9* Form9 = nullptr;
 

@@ -2,7 +2,7 @@
 // cancelled; its creation switches the display to the size the layouts are drawn for.
 #pragma once
 
-#include "KioskForm.h"
+#include "ui/KioskForm.h"
 #include "ui_RestDayNotice.h"
 
 class TForm9 : public KioskForm, public Ui::TForm9 {

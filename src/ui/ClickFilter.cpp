@@ -1,6 +1,6 @@
-#include "ClickFilter.h"
+#include "ui/ClickFilter.h"
 
-#include "HandlerBoundary.h"
+#include "ui/HandlerBoundary.h"
 
 #include <QEvent>
 #include <QMouseEvent>

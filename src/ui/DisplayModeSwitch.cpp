@@ -1,6 +1,6 @@
-#include "DisplayModeSwitch.h"
+#include "ui/DisplayModeSwitch.h"
 
-#include "DesktopServices.h"
+#include "platform/DesktopServices.h"
 
 void SwitchDisplayMode(DesktopServices& desktop, std::int32_t& savedWidth,
                        std::int32_t& savedHeight, std::optional<DisplayMode>& savedMode) {

@@ -1,7 +1,7 @@
-#include "HandlerBoundary.h"
+#include "ui/HandlerBoundary.h"
 
-#include "DesktopServices.h"
-#include "OperatorLog.h"
+#include "core/OperatorLog.h"
+#include "platform/DesktopServices.h"
 
 #include <QString>
 

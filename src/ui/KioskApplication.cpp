@@ -1,8 +1,8 @@
-#include "KioskApplication.h"
+#include "ui/KioskApplication.h"
 
-#include "DesktopServices.h"
-#include "KioskMetrics.h"
-#include "OperatorLog.h"
+#include "core/KioskMetrics.h"
+#include "core/OperatorLog.h"
+#include "platform/DesktopServices.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "KioskForm.h"
+#include "ui/KioskForm.h"
 
 #include <QGuiApplication>
 #include <QHideEvent>

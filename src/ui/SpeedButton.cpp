@@ -1,6 +1,6 @@
-#include "SpeedButton.h"
+#include "ui/SpeedButton.h"
 
-#include "KioskForm.h"
+#include "ui/KioskForm.h"
 
 #include <QApplication>
 #include <QFileInfo>

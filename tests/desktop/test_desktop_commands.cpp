@@ -1,6 +1,6 @@
 // The desktop service's operator commands, offscreen: a command that cannot start or that fails
 // puts a notice on screen naming it. That a command that succeeds shows none is a unit test.
-#include "X11DesktopServices.h"
+#include "platform/x11/X11DesktopServices.h"
 
 #include <QApplication>
 #include <QMessageBox>

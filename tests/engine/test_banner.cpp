@@ -2,13 +2,13 @@
 // banner) plays in the Flash player from the kiosk's own scheme, as another process sees it on
 // screen; a movie that cannot be played leaves only the ground; nothing the banner does goes
 // anywhere; no other page reaches the scheme.
-#include "BannerPlayer.h"
-#include "BannerScheme.h"
 #include "BannerTrial.h"
 #include "EngineFixture.h"
-#include "OperatorLog.h"
 #include "StderrCapture.h"
 #include "SwfBanner.h"
+#include "core/OperatorLog.h"
+#include "platform/webkit/BannerPlayer.h"
+#include "platform/webkit/BannerScheme.h"
 
 #include <QDir>
 #include <QElapsedTimer>

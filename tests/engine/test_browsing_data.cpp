@@ -1,8 +1,8 @@
 // The engine forgets a visit: after ClearBrowsingData no control has history, and cookies, site
 // storage and cached files of the pages before are gone, for every control of the factory.
-#include "KioskSettings.h"
-#include "WebKitBrowserControl.h"
-#include "WebKitBrowserFactory.h"
+#include "core/KioskSettings.h"
+#include "platform/webkit/WebKitBrowserControl.h"
+#include "platform/webkit/WebKitBrowserFactory.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

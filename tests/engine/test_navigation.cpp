@@ -1,9 +1,9 @@
 // The browser control with the real engine: the four events as the windows rely on them, and
 // every way a page or the kiosk can ask for an address, with what the control lets through.
 #include "EngineFixture.h"
-#include "KioskMetrics.h"
-#include "OperatorLog.h"
 #include "StderrCapture.h"
+#include "core/KioskMetrics.h"
+#include "core/OperatorLog.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -2,8 +2,8 @@
 // public kiosk must not give (an inspector, menus, files, permissions, the screen, a bad
 // certificate, the disk), with what the visitor (or the desktop) gets in return.
 #include "EngineFixture.h"
-#include "OperatorLog.h"
 #include "StderrCapture.h"
+#include "core/OperatorLog.h"
 
 #include <QDirIterator>
 #include <QDropEvent>

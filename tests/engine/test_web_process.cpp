@@ -2,9 +2,9 @@
 // a web process outside the sandbox is reported, and a process that dies or hangs is replaced
 // with every page back in place.
 #include "EngineFixture.h"
-#include "KioskMetrics.h"
 #include "StderrCapture.h"
-#include "WebProcessSandbox.h"
+#include "core/KioskMetrics.h"
+#include "platform/webkit/WebProcessSandbox.h"
 
 #include <QMessageBox>
 #include <QScopeGuard>

@@ -1,6 +1,6 @@
 // The operator's command lines are started without a shell: shell syntax in one would reach the
 // program as a literal argument, so the settings check names it; quoted, it is the program's.
-#include "CommandLine.h"
+#include "core/CommandLine.h"
 
 #include <QProcess>
 #include <QtTest>

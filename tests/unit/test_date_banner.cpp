@@ -1,5 +1,5 @@
-#include "BannerAddress.h"
-#include "DateText.h"
+#include "core/BannerAddress.h"
+#include "core/DateText.h"
 
 #include <QtTest>
 

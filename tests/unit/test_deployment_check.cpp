@@ -1,6 +1,6 @@
 // What a deployment must hold besides its settings, and the refusal to run as root.
-#include "DeploymentCheck.h"
 #include "NotRoot.h"
+#include "core/DeploymentCheck.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The keys a held page button sends at each tick of its repeat timer.
-#include "KeyRepeat.h"
+#include "core/KeyRepeat.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // The keypad's decision over the four codes, and the hash matching it rests on.
 
-#include "KeypadDecision.h"
-#include "KioskSettings.h"
-#include "PasscodeHash.h"
+#include "core/KioskSettings.h"
+#include "secrets/KeypadDecision.h"
+#include "secrets/PasscodeHash.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Wrong confirmations count for 24 hours. Once five count, each wrong one is followed by a delay
 // that doubles from 30 s to 15 min; a right code changes nothing, only time forgives. The state
 // file keeps it across restarts, on the wall clock; the running throttle is on a monotonic one.
-#include "KeypadThrottle.h"
+#include "secrets/KeypadThrottle.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // The keypad's decision runs off the UI thread and comes back on it.
-#include "KeypadVerifier.h"
-#include "PasscodeHash.h"
+#include "secrets/KeypadVerifier.h"
+#include "secrets/PasscodeHash.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
-#include "KioskSettings.h"
-#include "LinkPolicy.h"
 #include "TestSettings.h"
+#include "core/KioskSettings.h"
+#include "core/LinkPolicy.h"
 
 #include <QUrl>
 #include <QtTest>

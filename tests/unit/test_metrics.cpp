@@ -1,9 +1,9 @@
 // The metrics file the IT desk's Prometheus reads: the text format itself, what the kiosk's
 // counts become in it, and kiosk-check's verdicts.
-#include "CheckVerdicts.h"
-#include "KioskMetrics.h"
-#include "MetricsFile.h"
-#include "MetricsText.h"
+#include "core/CheckVerdicts.h"
+#include "core/KioskMetrics.h"
+#include "core/MetricsFile.h"
+#include "core/MetricsText.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // The operator's commands: a command that cannot start, or that fails, gives one notice naming
 // it, from the event loop; one that succeeds gives none.
-#include "OperatorCommand.h"
+#include "core/OperatorCommand.h"
 
 #include "../windows/support/StderrCapture.h"
 

@@ -1,8 +1,8 @@
 // The operator log keeps no more of an address than the operator needs, and a burst of one kind
 // of line stays a few lines a second.
-#include "LogCoalescer.h"
-#include "OperatorLog.h"
-#include "UnreachableSite.h"
+#include "core/LogCoalescer.h"
+#include "core/OperatorLog.h"
+#include "core/UnreachableSite.h"
 
 #include "../windows/support/StderrCapture.h"
 

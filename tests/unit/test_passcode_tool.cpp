@@ -1,6 +1,6 @@
 // kiosk-passcode run as a deployer runs it: a code on standard input, a hash on standard output.
 
-#include "PasscodeHash.h"
+#include "secrets/PasscodeHash.h"
 
 #include <QProcess>
 #include <QtTest>

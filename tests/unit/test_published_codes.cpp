@@ -1,8 +1,8 @@
 // The codes printed in the documentation: in force while a key is left out or holds a hash of
 // the published code, whatever its salt; a code of the deployment's own is not reported.
-#include "PasscodeHash.h"
-#include "PublishedCodes.h"
 #include "TestSettings.h"
+#include "secrets/PasscodeHash.h"
+#include "secrets/PublishedCodes.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // One tick of the rest-day scheduler: the countdown on a weekend, the workday rate and the
 // closing time.
-#include "RestDay.h"
+#include "core/RestDay.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // The settings file: what a valid deployment reads as, and every invariant that stops the start.
-#include "KioskSettings.h"
-#include "LinkPolicy.h"
+#include "core/KioskSettings.h"
+#include "core/LinkPolicy.h"
 
 #include <QDir>
 #include <QFile>

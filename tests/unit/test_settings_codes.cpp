@@ -1,9 +1,9 @@
 // How the settings loader reads the four operator codes: hash strings arrive intact whether the
 // deployer quoted them or not, and a code in the clear stops the start naming its key.
 
-#include "KeypadDecision.h"
-#include "KioskSettings.h"
-#include "PasscodeHash.h"
+#include "core/KioskSettings.h"
+#include "secrets/KeypadDecision.h"
+#include "secrets/PasscodeHash.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The settings file as a file: each way a deployer's file can be wrong gets its own message,
 // with the line where there is one, instead of "ContentDir: missing or empty" for all of them.
-#include "KioskSettings.h"
 #include "NotRoot.h"
-#include "SettingsFile.h"
+#include "core/KioskSettings.h"
+#include "core/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>

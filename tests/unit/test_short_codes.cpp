@@ -1,8 +1,8 @@
 // The shutdown and shell codes of fewer than four digits, found by trying every shorter code
 // against their hashes; the exit codes may be short (they do what the exit button does).
-#include "PasscodeHash.h"
-#include "ShortCodes.h"
 #include "TestSettings.h"
+#include "secrets/PasscodeHash.h"
+#include "secrets/ShortCodes.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // What the kiosk and kiosk-check read of a banner's Flash movie before it is played: header,
 // stage, frame rate, frame count and the tags up to the end tag.
-#include "SwfMovie.h"
+#include "core/SwfMovie.h"
 
 #include <QtEndian>
 #include <QtTest>

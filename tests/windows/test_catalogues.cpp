@@ -1,12 +1,12 @@
 // The two catalogue windows: every entry opens its page in Form3 in front of the catalogue, and
 // the return control uncovers the main menu.
-#include "DepartmentCatalogue.h"
 #include "KioskFixture.h"
-#include "KioskForm.h"
-#include "MainMenuWindow.h"
-#include "ProcedureCatalogue.h"
-#include "ProcedureWindow.h"
-#include "SpeedButton.h"
+#include "catalogue/DepartmentCatalogue.h"
+#include "catalogue/ProcedureCatalogue.h"
+#include "content/ProcedureWindow.h"
+#include "shell/MainMenuWindow.h"
+#include "ui/KioskForm.h"
+#include "ui/SpeedButton.h"
 
 #include <QLabel>
 #include <QtTest>

@@ -1,14 +1,14 @@
 // The three content windows on the fake platform: OpenPage, the side panel's handlers and
 // timers, the web window's own buttons, and the documented layout.
-#include "ContentWindow.h"
-#include "InformationWindow.h"
 #include "KioskFixture.h"
-#include "KioskForm.h"
-#include "MainMenuWindow.h"
-#include "ProcedureCatalogue.h"
-#include "ProcedureWindow.h"
-#include "SpeedButton.h"
-#include "WebWindow.h"
+#include "catalogue/ProcedureCatalogue.h"
+#include "content/ContentWindow.h"
+#include "content/InformationWindow.h"
+#include "content/ProcedureWindow.h"
+#include "content/WebWindow.h"
+#include "shell/MainMenuWindow.h"
+#include "ui/KioskForm.h"
+#include "ui/SpeedButton.h"
 
 #include <QDialog>
 #include <QDir>

@@ -1,11 +1,11 @@
 // SIGTERM, SIGINT and SIGHUP end the kiosk through its exit button's path: the display mode is
 // put back, then the application ends. By default they killed it where it stood; one that came
 // before the handler (the start-up, the exit) still did.
-#include "ExitSignals.h"
 #include "KioskFixture.h"
-#include "MainMenuWindow.h"
 #include "StderrCapture.h"
-#include "WindowSet.h"
+#include "app/ExitSignals.h"
+#include "app/WindowSet.h"
+#include "shell/MainMenuWindow.h"
 
 #include <QMessageBox>
 #include <QTimer>

@@ -1,16 +1,16 @@
 // The idle reset on the fake platform: after IdleResetSeconds without a touch the kiosk is back at
 // its main menu and has forgotten the visit.
-#include "ExitKeypad.h"
-#include "IdleReset.h"
 #include "KioskFixture.h"
-#include "KioskForm.h"
-#include "MainMenuWindow.h"
-#include "ProcedureCatalogue.h"
-#include "ProcedureWindow.h"
-#include "RestDayNotice.h"
 #include "StderrCapture.h"
-#include "WebWindow.h"
-#include "WindowSet.h"
+#include "app/IdleReset.h"
+#include "app/WindowSet.h"
+#include "catalogue/ProcedureCatalogue.h"
+#include "content/ProcedureWindow.h"
+#include "content/WebWindow.h"
+#include "operator/ExitKeypad.h"
+#include "shell/MainMenuWindow.h"
+#include "shell/RestDayNotice.h"
+#include "ui/KioskForm.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -5,15 +5,15 @@
 // at all to a window that a modal one blocks.
 #define QTEST_QPA_MOUSE_HANDLING
 
-#include "ExitKeypad.h"
-#include "KeypadThrottle.h"
 #include "KioskFixture.h"
-#include "KioskForm.h"
-#include "MainMenuWindow.h"
-#include "OperatorNotice.h"
-#include "PasscodeHash.h"
 #include "StderrCapture.h"
-#include "WebWindow.h"
+#include "content/WebWindow.h"
+#include "operator/ExitKeypad.h"
+#include "operator/OperatorNotice.h"
+#include "secrets/KeypadThrottle.h"
+#include "secrets/PasscodeHash.h"
+#include "shell/MainMenuWindow.h"
+#include "ui/KioskForm.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -1,12 +1,12 @@
 // The deployment check lists exactly the local pages the windows open: a page added to a
 // catalogue, or renamed there, must be checked too.
-#include "DepartmentCatalogue.h"
-#include "DeploymentCheck.h"
 #include "KioskFixture.h"
-#include "KioskForm.h"
-#include "MainMenuWindow.h"
-#include "ProcedureCatalogue.h"
-#include "SpeedButton.h"
+#include "catalogue/DepartmentCatalogue.h"
+#include "catalogue/ProcedureCatalogue.h"
+#include "core/DeploymentCheck.h"
+#include "shell/MainMenuWindow.h"
+#include "ui/KioskForm.h"
+#include "ui/SpeedButton.h"
 
 #include <QSet>
 #include <QtTest>

@@ -1,14 +1,14 @@
 // The main menu: its destinations, the exit button, its layout and the rest-day scheduler.
-#include "DateText.h"
-#include "InformationWindow.h"
 #include "KioskFixture.h"
-#include "KioskForm.h"
-#include "MainMenuWindow.h"
-#include "ProcedureWindow.h"
-#include "RestDayNotice.h"
-#include "SpeedButton.h"
 #include "StderrCapture.h"
-#include "WindowSet.h"
+#include "app/WindowSet.h"
+#include "content/InformationWindow.h"
+#include "content/ProcedureWindow.h"
+#include "core/DateText.h"
+#include "shell/MainMenuWindow.h"
+#include "shell/RestDayNotice.h"
+#include "ui/KioskForm.h"
+#include "ui/SpeedButton.h"
 
 #include <QLabel>
 #include <QtTest>

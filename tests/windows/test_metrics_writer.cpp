@@ -1,18 +1,18 @@
 // The metrics file on the fake platform: what a visit leaves in it (the windows' own counts, the
 // window in front, the keypad's throttle, the screen read back), written at once after a notable
 // event, and nothing written without the folder.
-#include "CatalogueWindow.h"
-#include "ContentFiles.h"
-#include "ExitKeypad.h"
 #include "KioskFixture.h"
-#include "KioskMetrics.h"
-#include "MainMenuWindow.h"
-#include "MetricsWriter.h"
-#include "PasscodeHash.h"
-#include "ProcedureCatalogue.h"
 #include "StderrCapture.h"
-#include "WebWindow.h"
-#include "WindowSet.h"
+#include "app/MetricsWriter.h"
+#include "app/WindowSet.h"
+#include "catalogue/CatalogueWindow.h"
+#include "catalogue/ProcedureCatalogue.h"
+#include "content/WebWindow.h"
+#include "core/ContentFiles.h"
+#include "core/KioskMetrics.h"
+#include "operator/ExitKeypad.h"
+#include "secrets/PasscodeHash.h"
+#include "shell/MainMenuWindow.h"
 
 #include <QFileInfo>
 #include <QPushButton>

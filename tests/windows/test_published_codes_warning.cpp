@@ -1,9 +1,9 @@
 // The warnings of published default codes are written by the check itself, as soon as it has
 // them: they came through the event loop before, and a kiosk stopped before its loop ran (or
 // while a box held it) never wrote them.
-#include "PublishedCodesWarning.h"
 #include "StderrCapture.h"
 #include "TestSettings.h"
+#include "app/PublishedCodesWarning.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The kiosk's word to systemd through its notification socket: READY=1 once the main menu is
 // painted, WATCHDOG=1 from the event loop at a third of the interval systemd gives, none while
 // the loop is stopped, and nothing at all without systemd.
-#include "ServiceWatchdog.h"
+#include "app/ServiceWatchdog.h"
 
 #include <QTemporaryDir>
 #include <QWidget>

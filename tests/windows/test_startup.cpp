@@ -1,16 +1,16 @@
 // The start sequence on the fake platform: the creation order and what happens inside it.
-#include "DepartmentCatalogue.h"
-#include "ExitKeypad.h"
-#include "InformationWindow.h"
 #include "KioskFixture.h"
-#include "KioskForm.h"
-#include "MainMenuWindow.h"
-#include "OperatorNotice.h"
-#include "ProcedureCatalogue.h"
-#include "ProcedureWindow.h"
-#include "RestDayNotice.h"
-#include "WebWindow.h"
-#include "WindowSet.h"
+#include "app/WindowSet.h"
+#include "catalogue/DepartmentCatalogue.h"
+#include "catalogue/ProcedureCatalogue.h"
+#include "content/InformationWindow.h"
+#include "content/ProcedureWindow.h"
+#include "content/WebWindow.h"
+#include "operator/ExitKeypad.h"
+#include "operator/OperatorNotice.h"
+#include "shell/MainMenuWindow.h"
+#include "shell/RestDayNotice.h"
+#include "ui/KioskForm.h"
 
 #include <QDir>
 #include <QtTest>

@@ -1,9 +1,9 @@
 // The web window's browser events on the fake platform: the link policy applied to every
 // navigation, the redirection of new-window requests, and the operator log of refusals.
 #include "KioskFixture.h"
-#include "OperatorLog.h"
 #include "StderrCapture.h"
-#include "WebWindow.h"
+#include "content/WebWindow.h"
+#include "core/OperatorLog.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

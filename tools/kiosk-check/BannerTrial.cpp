@@ -1,7 +1,7 @@
 #include "BannerTrial.h"
 
-#include "BannerPlayer.h"
-#include "BannerScheme.h"
+#include "platform/webkit/BannerPlayer.h"
+#include "platform/webkit/BannerScheme.h"
 
 #include <QElapsedTimer>
 #include <QUrl>

@@ -2,18 +2,18 @@
 // what the kiosk needs later: each local page, the banner, a CJK font for its texts, each portal
 // address against the web window's allow-list. One line per check.
 
-#include "BannerAddress.h"
 #include "BannerTrial.h"
-#include "CheckVerdicts.h"
-#include "DeploymentCheck.h"
-#include "KioskSettings.h"
 #include "KioskTexts.h"
-#include "LinkPolicy.h"
-#include "MetricsFile.h"
-#include "PublishedCodes.h"
-#include "SettingsFile.h"
-#include "ShortCodes.h"
-#include "SwfMovie.h"
+#include "core/BannerAddress.h"
+#include "core/CheckVerdicts.h"
+#include "core/DeploymentCheck.h"
+#include "core/KioskSettings.h"
+#include "core/LinkPolicy.h"
+#include "core/MetricsFile.h"
+#include "core/SettingsFile.h"
+#include "core/SwfMovie.h"
+#include "secrets/PublishedCodes.h"
+#include "secrets/ShortCodes.h"
 
 #include <QDateTime>
 #include <QDir>

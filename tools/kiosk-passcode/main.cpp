@@ -1,7 +1,7 @@
 // kiosk-passcode: reads one operator code on standard input and prints the Argon2id hash string
 // to put into kiosk.ini. The code never appears in any output.
 
-#include "PasscodeHash.h"
+#include "secrets/PasscodeHash.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "AutoScroll.h"
+#include "platform/webkit/AutoScroll.h"
 
-#include "PageScripts.h"
+#include "platform/webkit/PageScripts.h"
 
 #include <QApplication>
 #include <QCursor>

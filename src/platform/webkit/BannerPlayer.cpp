@@ -1,8 +1,8 @@
-#include "BannerPlayer.h"
+#include "platform/webkit/BannerPlayer.h"
 
-#include "BannerScheme.h"
-#include "OperatorLog.h"
-#include "SwfMovie.h"
+#include "core/OperatorLog.h"
+#include "core/SwfMovie.h"
+#include "platform/webkit/BannerScheme.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "BannerScheme.h"
+#include "platform/webkit/BannerScheme.h"
 
 #include <QCryptographicHash>
 #include <QDir>

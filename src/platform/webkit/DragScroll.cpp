@@ -1,6 +1,6 @@
-#include "DragScroll.h"
+#include "platform/webkit/DragScroll.h"
 
-#include "PageScripts.h"
+#include "platform/webkit/PageScripts.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "GtkViewHost.h"
+#include "platform/webkit/GtkViewHost.h"
 
-#include "KioskMetrics.h"
+#include "core/KioskMetrics.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "OptionMenu.h"
+#include "platform/webkit/OptionMenu.h"
 
 #include <QApplication>
 #include <QFont>

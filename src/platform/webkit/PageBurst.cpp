@@ -1,4 +1,4 @@
-#include "PageBurst.h"
+#include "platform/webkit/PageBurst.h"
 
 void PageBurst::Silence() {
     deaf_ = true;

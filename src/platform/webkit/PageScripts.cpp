@@ -1,4 +1,4 @@
-#include "PageScripts.h"
+#include "platform/webkit/PageScripts.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "RefusedSignals.h"
+#include "platform/webkit/RefusedSignals.h"
 
 // Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
 #include <webkit2/webkit2.h>

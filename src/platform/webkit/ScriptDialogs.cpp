@@ -1,7 +1,7 @@
-#include "ScriptDialogs.h"
+#include "platform/webkit/ScriptDialogs.h"
 
-#include "KioskDialogs.h"
-#include "WebProcessRecovery.h"
+#include "platform/webkit/WebProcessRecovery.h"
+#include "platform/widgets/KioskDialogs.h"
 
 #include <QInputDialog>
 #include <QMessageBox>

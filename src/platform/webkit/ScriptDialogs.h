@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PageBurst.h"
+#include "platform/webkit/PageBurst.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "UnreachableReasonOf.h"
+#include "platform/webkit/UnreachableReasonOf.h"
 
 #include <gio/gio.h>
 

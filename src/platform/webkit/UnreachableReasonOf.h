@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KioskMetrics.h"
+#include "core/KioskMetrics.h"
 
 typedef struct _GError GError;
 

@@ -1,4 +1,4 @@
-#include "WebEngineVersion.h"
+#include "platform/webkit/WebEngineVersion.h"
 
 #include <webkit2/webkit2.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BrowserControl.h"
-#include "KioskSettings.h"
-#include "PageBurst.h"
+#include "core/KioskSettings.h"
+#include "platform/BrowserControl.h"
+#include "platform/webkit/PageBurst.h"
 
 #include <QColor>
 #include <QUrl>

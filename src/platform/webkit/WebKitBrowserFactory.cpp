@@ -1,9 +1,9 @@
-#include "WebKitBrowserFactory.h"
+#include "platform/webkit/WebKitBrowserFactory.h"
 
-#include "BannerScheme.h"
-#include "KioskSettings.h"
-#include "OperatorLog.h"
-#include "WebKitBrowserControl.h"
+#include "core/KioskSettings.h"
+#include "core/OperatorLog.h"
+#include "platform/webkit/BannerScheme.h"
+#include "platform/webkit/WebKitBrowserControl.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

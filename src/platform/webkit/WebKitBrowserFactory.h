@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BannerScheme.h"
-#include "KioskSettings.h"
-#include "Platform.h"
-#include "WebKitBrowserControl.h"
-#include "WebProcessSandbox.h"
+#include "core/KioskSettings.h"
+#include "platform/Platform.h"
+#include "platform/webkit/BannerScheme.h"
+#include "platform/webkit/WebKitBrowserControl.h"
+#include "platform/webkit/WebProcessSandbox.h"
 
 #include <QList>
 #include <QObject>

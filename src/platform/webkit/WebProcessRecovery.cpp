@@ -1,8 +1,8 @@
-#include "WebProcessRecovery.h"
+#include "platform/webkit/WebProcessRecovery.h"
 
-#include "KioskMetrics.h"
-#include "OperatorLog.h"
-#include "PageScripts.h"
+#include "core/KioskMetrics.h"
+#include "core/OperatorLog.h"
+#include "platform/webkit/PageScripts.h"
 
 #include <QPointer>
 #include <QTimer>

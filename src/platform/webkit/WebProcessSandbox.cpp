@@ -1,7 +1,7 @@
-#include "WebProcessSandbox.h"
+#include "platform/webkit/WebProcessSandbox.h"
 
-#include "KioskMetrics.h"
-#include "OperatorLog.h"
+#include "core/KioskMetrics.h"
+#include "core/OperatorLog.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "FitMaximizedWindows.h"
+#include "platform/widgets/FitMaximizedWindows.h"
 
 #include <QApplication>
 #include <QVariant>

@@ -1,4 +1,4 @@
-#include "KioskDialogs.h"
+#include "platform/widgets/KioskDialogs.h"
 
 #include <QDialog>
 #include <QEvent>

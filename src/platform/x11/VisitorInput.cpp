@@ -1,4 +1,4 @@
-#include "VisitorInput.h"
+#include "platform/x11/VisitorInput.h"
 
 #include <QSocketNotifier>
 

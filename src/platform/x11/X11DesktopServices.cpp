@@ -1,11 +1,11 @@
-#include "X11DesktopServices.h"
+#include "platform/x11/X11DesktopServices.h"
 
-#include "FitMaximizedWindows.h"
-#include "KioskDialogs.h"
-#include "KioskMetrics.h"
-#include "OperatorCommand.h"
-#include "OperatorLog.h"
-#include "VisitorInput.h"
+#include "core/KioskMetrics.h"
+#include "core/OperatorCommand.h"
+#include "core/OperatorLog.h"
+#include "platform/widgets/FitMaximizedWindows.h"
+#include "platform/widgets/KioskDialogs.h"
+#include "platform/x11/VisitorInput.h"
 
 #include <QApplication>
 #include <QCursor>

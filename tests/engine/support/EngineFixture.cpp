@@ -1,6 +1,6 @@
 #include "EngineFixture.h"
 
-#include "WebProcessSandbox.h"
+#include "platform/webkit/WebProcessSandbox.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,9 +3,9 @@
 // What every engine test stands on: real input through the X server, what is on screen, the
 // engine's web processes, one control as a window of the kiosk has it, loopback web servers,
 // and the engine set up over the test's own pages.
-#include "KioskSettings.h"
-#include "WebKitBrowserControl.h"
-#include "WebKitBrowserFactory.h"
+#include "core/KioskSettings.h"
+#include "platform/webkit/WebKitBrowserControl.h"
+#include "platform/webkit/WebKitBrowserFactory.h"
 
 #include <QImage>
 #include <QList>

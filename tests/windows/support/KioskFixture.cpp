@@ -1,7 +1,7 @@
 #include "KioskFixture.h"
 
-#include "KioskForm.h"
-#include "WindowSet.h"
+#include "app/WindowSet.h"
+#include "ui/KioskForm.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FakePlatform.h"
-#include "KioskSettings.h"
 #include "TestSettings.h"
+#include "core/KioskSettings.h"
 
 #include <QTemporaryDir>
 
