@@ -219,8 +219,8 @@ def main() -> int:
         rounds = run_rounds("banner", kiosks, runs, warm_up=False)
         seen = sum(r["kiosk"].get("banner_seen_playing") == "yes" for r in rounds)
         still = sum(r["kiosk"].get("banner_area_still") == "yes" for r in rounds)
-        table(f"-- the banner's cost: {runs} rounds, 10 s windows once the banner plays "
-              f"(seen playing in {seen}/{runs}),\n   and 3 s after a touch on \"单位简介\" "
+        table(f"-- the banner's cost: {runs} rounds, 10 s windows from 20 s after the banner is "
+              f"seen playing ({seen}/{runs}),\n   and 3 s after a touch on \"单位简介\" "
               f"(banner area covered and still in {still}/{runs})", BANNER_FIGURES,
               list(kiosks), rounds)
         summary(list(browsers), by_cores, rounds)
