@@ -1,6 +1,7 @@
 // The settings file: what a valid deployment reads as, and every invariant that stops the start.
 #include "core/KioskSettings.h"
 #include "core/LinkPolicy.h"
+#include "core/SettingsTable.h"
 
 #include <QDir>
 #include <QFile>
