@@ -211,12 +211,13 @@ const Setting Table[] = {
     {"SupportPhone", &KioskSettings::SupportPhone, Required, AnyText},
     {"SupportPhone2", &KioskSettings::SupportPhone2, "", AnyText},
     // Left out, the exit code matches nothing.
-    {"ExitCode", &KioskSettings::ExitCode, "", OperatorCodeHash},
+    {"ExitCode", &KioskSettings::ExitCode, "", OperatorCodeHash, SettingRole::OperatorCode},
     {"ShutdownCode", &KioskSettings::ShutdownCode, DefaultCodeHashes::ShutdownCode,
-     OperatorCodeHash},
+     OperatorCodeHash, SettingRole::OperatorCode},
     {"ServiceExitCode", &KioskSettings::ServiceExitCode, DefaultCodeHashes::ServiceExitCode,
-     OperatorCodeHash},
-    {"ShellCode", &KioskSettings::ShellCode, DefaultCodeHashes::ShellCode, OperatorCodeHash},
+     OperatorCodeHash, SettingRole::OperatorCode},
+    {"ShellCode", &KioskSettings::ShellCode, DefaultCodeHashes::ShellCode, OperatorCodeHash,
+     SettingRole::OperatorCode},
     {"ShutdownCommand", &KioskSettings::ShutdownCommand, "systemctl poweroff", CommandGiven,
      SettingRole::CommandLine},
     // User kiosk's login shell is nologin, which a plain xterm would run and close at once.
@@ -286,13 +287,91 @@ QStringList KeysOf(SettingRole role) {
     return keys;
 }
 
+// Whether the kiosk's own addresses can be judged by the allow-list after these errors: only
+// once every value is good but the operator's codes and command lines, which have no part in
+// what the web window loads.
+bool AddressesJudged(const QList<SettingsError>& errors) {
+    const QStringList apart = KeysOf(SettingRole::OperatorCode) + KeysOf(SettingRole::CommandLine);
+    return std::all_of(errors.begin(), errors.end(),
+                       [&apart](const SettingsError& e) { return apart.contains(e.key); });
+}
+
+// The walk: each value read as text, taken from its row's fallback when left out, checked on
+// its own and put into its field. Every key is read first: what is missing is said before what
+// is wrong.
+KioskSettings ReadEachSetting(const QSettings& ini, QList<SettingsError>& errors) {
+    QStringList texts;
+    for (const Setting& setting : Table) {
+        const QString key = QLatin1String(setting.key);
+        if (setting.fallback == Required) {
+            texts << ReadText(ini, key);
+            if (texts.last().isEmpty())
+                errors << SettingsError{key, QStringLiteral("missing or empty")};
+        } else {
+            texts << (ini.contains(key) ? ReadText(ini, key) : QLatin1String(setting.fallback));
+        }
+    }
+    KioskSettings s;
+    for (qsizetype i = 0; i < std::ssize(Table); ++i) {
+        const Setting& setting = Table[i];
+        QString& text = texts[i];
+        if (setting.fallback == Required && text.isEmpty())
+            continue;
+        for (const QString& problem : setting.check(text))
+            errors << SettingsError{QLatin1String(setting.key), problem};
+        Fill(s, setting.field, text);
+    }
+    return s;
+}
+
+// The checks that need more than one value, after the walk. `valueErrors` are the walk's;
+// `misreadCommands` the command lines the INI reader would change.
+QList<SettingsError> CheckAcrossSettings(const KioskSettings& s,
+                                         const QList<SettingsError>& valueErrors,
+                                         const QList<SettingsError>& misreadCommands) {
+    QList<SettingsError> errors;
+    const std::optional<QString> portalHost = LoadedHost(QUrl(s.PortalServerUrl));
+    if (IsHttpAddressWithHost(s.PortalServerUrl) && !s.PortalServerFragment.isEmpty() &&
+        (!portalHost ||
+         portalHost != LoadedHost(QUrl(QStringLiteral("http://") + s.PortalServerFragment))))
+        errors << SettingsError{SettingKey(&KioskSettings::PortalServerUrl),
+                                QStringLiteral("must be on the host PortalServerFragment names")};
+
+    // Every address the kiosk itself loads into the web window must pass its own policy.
+    if (AddressesJudged(valueErrors + errors)) {
+        const LinkPolicy policy(s);
+        QList<std::pair<QString, QString>> addresses = WebWindowAddresses(s);
+        addresses.append({SettingKey(&KioskSettings::ContentDir),
+                          QUrl::fromLocalFile(s.BlankPage()).toString()});
+        for (const auto& [key, address] : addresses) {
+            if (!policy.AllowsNavigation(address))
+                errors << SettingsError{
+                    key, QStringLiteral("\"%1\" would be refused by the web window's allow-list")
+                             .arg(address)};
+        }
+    }
+
+    // A line already misread says so; the rest is judged as read, as the kiosk would split and
+    // start it.
+    for (const Setting& setting : Table) {
+        if (setting.role != SettingRole::CommandLine)
+            continue;
+        const QString key = QLatin1String(setting.key);
+        const QString& command = s.*std::get<QString KioskSettings::*>(setting.field);
+        const bool misread = std::any_of(misreadCommands.cbegin(), misreadCommands.cend(),
+                                         [&key](const SettingsError& e) { return e.key == key; });
+        if (command.trimmed().isEmpty() || misread)
+            continue;
+        if (const std::optional<QString> problem = ShellSyntaxProblem(command))
+            errors << SettingsError{key, *problem};
+    }
+    return errors;
+}
+
 // Every problem of the file at `path`, the one the operator edits.
 SettingsReport CheckSettingsAt(const QString& path) {
     SettingsReport report;
     QList<SettingsError>& errors = report.errors;
-    auto fail = [&](const QString& key, const QString& message) {
-        errors << SettingsError{key, message};
-    };
     if (auto error = CheckSettingsFile(path)) {
         errors << *error;
         return report;
@@ -309,76 +388,19 @@ SettingsReport CheckSettingsAt(const QString& path) {
         }
     }
     errors << misreadCommands;
-    // The checks across settings below make sense only once each value on its own is good.
-    const qsizetype fileErrors = errors.size();
     QSettings ini(path, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError) {
-        fail(QStringLiteral("(file)"), QStringLiteral("settings file %1 cannot be read").arg(path));
+        errors << SettingsError{QStringLiteral("(file)"),
+                                QStringLiteral("settings file %1 cannot be read").arg(path)};
         return report;
     }
 
-    // Every key read first: what is missing is said before what is wrong.
-    QStringList texts;
-    for (const Setting& setting : Table) {
-        const QString key = QLatin1String(setting.key);
-        if (setting.fallback == Required) {
-            texts << ReadText(ini, key);
-            if (texts.last().isEmpty())
-                fail(key, QStringLiteral("missing or empty"));
-        } else {
-            texts << (ini.contains(key) ? ReadText(ini, key) : QLatin1String(setting.fallback));
-        }
-    }
-    KioskSettings s;
-    for (qsizetype i = 0; i < std::ssize(Table); ++i) {
-        const Setting& setting = Table[i];
-        QString& text = texts[i];
-        if (setting.fallback == Required && text.isEmpty())
-            continue;
-        for (const QString& problem : setting.check(text))
-            fail(QLatin1String(setting.key), problem);
-        Fill(s, setting.field, text);
-    }
-
+    QList<SettingsError> valueErrors;
+    KioskSettings s = ReadEachSetting(ini, valueErrors);
     // A relative content directory is taken from the settings file's own directory, so a
     // deployment can be moved as one folder.
-    s.ContentDir = QFileInfo(path).absoluteDir().absoluteFilePath(s.ContentDir);
-    s.ContentDir = QDir::cleanPath(s.ContentDir);
-
-    const std::optional<QString> portalHost = LoadedHost(QUrl(s.PortalServerUrl));
-    if (IsHttpAddressWithHost(s.PortalServerUrl) && !s.PortalServerFragment.isEmpty() &&
-        (!portalHost ||
-         portalHost != LoadedHost(QUrl(QStringLiteral("http://") + s.PortalServerFragment))))
-        fail(SettingKey(&KioskSettings::PortalServerUrl),
-             QStringLiteral("must be on the host PortalServerFragment names"));
-
-    // Every address the kiosk itself loads into the web window must pass its own policy.
-    if (errors.size() == fileErrors) {
-        const LinkPolicy policy(s);
-        QList<std::pair<QString, QString>> addresses = WebWindowAddresses(s);
-        addresses.append({SettingKey(&KioskSettings::ContentDir),
-                          QUrl::fromLocalFile(s.BlankPage()).toString()});
-        for (const auto& [key, address] : addresses) {
-            if (!policy.AllowsNavigation(address))
-                fail(key, QStringLiteral("\"%1\" would be refused by the web window's allow-list")
-                              .arg(address));
-        }
-    }
-
-    // A line already misread says so; the rest is judged as read, as the kiosk would split and
-    // start it.
-    for (const Setting& setting : Table) {
-        if (setting.role != SettingRole::CommandLine)
-            continue;
-        const QString key = QLatin1String(setting.key);
-        const QString& command = s.*std::get<QString KioskSettings::*>(setting.field);
-        const bool misread = std::any_of(misreadCommands.cbegin(), misreadCommands.cend(),
-                                         [&key](const SettingsError& e) { return e.key == key; });
-        if (command.trimmed().isEmpty() || misread)
-            continue;
-        if (const std::optional<QString> problem = ShellSyntaxProblem(command))
-            fail(key, *problem);
-    }
+    s.ContentDir = QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(s.ContentDir));
+    errors << valueErrors << CheckAcrossSettings(s, valueErrors, misreadCommands);
     if (errors.isEmpty())
         report.settings = std::move(s);
     return report;

@@ -49,6 +49,8 @@ enum class SettingRole {
     // A command line started without a shell: judged as written in the file too, since the INI
     // reader changes some lines.
     CommandLine,
+    // An operator code's hash.
+    OperatorCode,
 };
 
 struct Setting {
