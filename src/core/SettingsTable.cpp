@@ -178,14 +178,12 @@ QStringList AbsoluteFolder(QString& text) {
 }
 
 // At most a day: beyond that it would never come on a kiosk switched off at night.
-QStringList SecondsUpToADay(QString& text) {
-    if (text.isEmpty())
-        return {};
+std::variant<int, QString> SecondsUpToADay(const QString& text) {
     bool number = false;
     const int seconds = text.toInt(&number);
     if (!number || seconds < 0 || seconds > 86400)
-        return {QStringLiteral("must be a number of seconds from 0 (off) to 86400")};
-    return {};
+        return QStringLiteral("must be a number of seconds from 0 (off) to 86400");
+    return seconds;
 }
 
 // In the order of the README's settings table. The order is also the one in which a misspelt
@@ -226,21 +224,32 @@ const Setting Table[] = {
     {"RestDayScheduler", &KioskSettings::RestDayScheduler, "false", TrueOrFalse},
     {"ProxyUrl", &KioskSettings::ProxyUrl, "", ProxyAddress},
     {"ContentEncoding", &KioskSettings::ContentEncoding, DefaultContentEncoding, TextEncoding},
-    {"IdleResetSeconds", &KioskSettings::IdleResetSeconds, "0", SecondsUpToADay},
+    {"IdleResetSeconds", ReadsInto<&KioskSettings::IdleResetSeconds, &SecondsUpToADay>, "",
+     AnyText},
     {"MetricsDir", &KioskSettings::MetricsDir, DefaultMetricsDir, AbsoluteFolder},
 };
 
-// Puts a checked text into its field, as the field's kind reads it.
-void Fill(KioskSettings& settings, const SettingField& field, const QString& text) {
+// Puts a checked text into its field, as the field's kind reads it; a row that reads its value
+// itself says what is wrong with it.
+QStringList Fill(KioskSettings& settings, const SettingField& field, const QString& text) {
     struct Into {
         KioskSettings& settings;
         const QString& text;
-        void operator()(QString KioskSettings::*f) const { settings.*f = text; }
-        void operator()(QStringList KioskSettings::*f) const { settings.*f = ListItems(text); }
-        void operator()(int KioskSettings::*f) const { settings.*f = text.toInt(); }
-        void operator()(bool KioskSettings::*f) const { settings.*f = IsTrue(text); }
+        QStringList operator()(QString KioskSettings::*f) const {
+            settings.*f = text;
+            return {};
+        }
+        QStringList operator()(QStringList KioskSettings::*f) const {
+            settings.*f = ListItems(text);
+            return {};
+        }
+        QStringList operator()(bool KioskSettings::*f) const {
+            settings.*f = IsTrue(text);
+            return {};
+        }
+        QStringList operator()(SettingReader read) const { return read(text, settings); }
     };
-    std::visit(Into{settings, text}, field);
+    return std::visit(Into{settings, text}, field);
 }
 
 } // namespace
@@ -299,7 +308,8 @@ bool AddressesJudged(const QList<SettingsError>& errors) {
 // The walk: each value read as text, taken from its row's fallback when left out, checked on
 // its own and put into its field. Every key is read first: what is missing is said before what
 // is wrong.
-KioskSettings ReadEachSetting(const QSettings& ini, QList<SettingsError>& errors) {
+KioskSettings ReadEachSetting(const QString& path, const QSettings& ini,
+                              QList<SettingsError>& errors) {
     QStringList texts;
     for (const Setting& setting : Table) {
         const QString key = QLatin1String(setting.key);
@@ -312,14 +322,18 @@ KioskSettings ReadEachSetting(const QSettings& ini, QList<SettingsError>& errors
         }
     }
     KioskSettings s;
+    // What a row's own reader may need: a file named relative to the settings file.
+    s.SettingsFile = path;
     for (qsizetype i = 0; i < std::ssize(Table); ++i) {
         const Setting& setting = Table[i];
         QString& text = texts[i];
         if (setting.fallback == Required && text.isEmpty())
             continue;
-        for (const QString& problem : setting.check(text))
+        // The check first: it may put the text into the form its field takes.
+        QStringList problems = setting.check(text);
+        problems << Fill(s, setting.field, text);
+        for (const QString& problem : problems)
             errors << SettingsError{QLatin1String(setting.key), problem};
-        Fill(s, setting.field, text);
     }
     return s;
 }
@@ -396,7 +410,7 @@ SettingsReport CheckSettingsAt(const QString& path) {
     }
 
     QList<SettingsError> valueErrors;
-    KioskSettings s = ReadEachSetting(ini, valueErrors);
+    KioskSettings s = ReadEachSetting(path, ini, valueErrors);
     // A relative content directory is taken from the settings file's own directory, so a
     // deployment can be moved as one folder.
     s.ContentDir = QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(s.ContentDir));

@@ -20,22 +20,42 @@
 //
 // To add a setting:
 //   1. Add its field to KioskSettings (KioskSettings.h), with a comment on what it does. Text,
-//      a comma-separated list, a whole number and true/false are the kinds of field a row fills.
+//      a comma-separated list and true/false are the kinds of field a row fills by itself.
 //   2. Add its row to the table in SettingsTable.cpp, where the README lists it: the key, the
 //      field, `Required` or the text taken when the key is left out, and its check. A check is a
 //      function of the value's text that returns the messages for the deployer (none when the
 //      value is good) and may put the text into the form the kiosk uses; `AnyText` takes every
-//      text. Parse and judge the value in a function of its own file where it is more than a few
-//      lines, so the row only names it.
+//      text. A field of another type (a number, a time, a schedule, an enum class) is parsed by a
+//      function beside its type, `std::variant<T, QString> Parse(const QString&)`, and its row
+//      names `ReadsInto<&KioskSettings::Field, &Parse>` for the field and `AnyText` for the check.
 //   3. Add the key to the README's settings table, saying its default (the README test fails
 //      until it is there).
 //   4. Give tests/unit/test_settings.cpp a row of invariantBroken for each message of its check.
 // A check that needs more than one key (a host that must match a fragment, an address that must
 // pass the allow-list) comes after the walk, in SettingsTable.cpp's CheckSettingsAt.
 
+// A setting that reads its value itself, for a field of another type: from the text (never
+// empty: left out, the field keeps its initial value), fills its field and returns the messages
+// for the deployer, none when the value is good. `settings.SettingsFile` is the file being read.
+// ReadsInto makes one of a parse function beside the field's type.
+using SettingReader = QStringList (*)(const QString& text, KioskSettings& settings);
+
 // The field a setting fills.
 using SettingField = std::variant<QString KioskSettings::*, QStringList KioskSettings::*,
-                                  int KioskSettings::*, bool KioskSettings::*>;
+                                  bool KioskSettings::*, SettingReader>;
+
+// The reader of a field of type T from `Parse`, a function of the text that returns the value
+// or the message for the deployer (std::variant<T, QString>).
+template <auto Field, auto Parse>
+QStringList ReadsInto(const QString& text, KioskSettings& settings) {
+    if (text.isEmpty())
+        return {};
+    auto parsed = Parse(text);
+    if (const auto* message = std::get_if<QString>(&parsed))
+        return {*message};
+    settings.*Field = std::get<0>(std::move(parsed));
+    return {};
+}
 
 // The check of one value on its own: the messages for the deployer, none when it is good. It
 // may put the text into the form the kiosk uses (a host name as the engine loads it).
