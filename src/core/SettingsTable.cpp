@@ -247,7 +247,7 @@ QStringList Fill(KioskSettings& settings, const SettingField& field, const QStri
             settings.*f = IsTrue(text);
             return {};
         }
-        QStringList operator()(SettingReader read) const { return read(text, settings); }
+        QStringList operator()(SettingReader reader) const { return reader.read(text, settings); }
     };
     return std::visit(Into{settings, text}, field);
 }
@@ -256,6 +256,35 @@ QStringList Fill(KioskSettings& settings, const SettingField& field, const QStri
 
 std::span<const Setting> SettingsTable() {
     return Table;
+}
+
+const KioskSettings& SettingReading::Probe() {
+    static const KioskSettings probe;
+    return probe;
+}
+
+namespace {
+
+struct FieldIn {
+    const KioskSettings& settings;
+    const void* operator()(SettingReader reader) const { return reader.field(settings); }
+    template <typename T> const void* operator()(T KioskSettings::*f) const {
+        return &(settings.*f);
+    }
+};
+
+} // namespace
+
+const void* SettingReading::FieldInProbe(const SettingField& field) {
+    return std::visit(FieldIn{Probe()}, field);
+}
+
+QString SettingReading::KeyOfFieldInProbe(const void* field) {
+    for (const Setting& setting : Table) {
+        if (FieldInProbe(setting.field) == field)
+            return QLatin1String(setting.key);
+    }
+    return {};
 }
 
 const QStringList& KnownSettingKeys() {

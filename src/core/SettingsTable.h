@@ -34,20 +34,22 @@
 // A check that needs more than one key (a host that must match a fragment, an address that must
 // pass the allow-list) comes after the walk, in SettingsTable.cpp's CheckSettingsAt.
 
-// A setting that reads its value itself, for a field of another type: from the text (never
-// empty: left out, the field keeps its initial value), fills its field and returns the messages
-// for the deployer, none when the value is good. `settings.SettingsFile` is the file being read.
-// ReadsInto makes one of a parse function beside the field's type.
-using SettingReader = QStringList (*)(const QString& text, KioskSettings& settings);
+// A setting that reads its value itself, for a field of another type: `read` takes the text
+// (never empty: left out, the field keeps its initial value), fills the field and returns the
+// messages for the deployer, none when the value is good (`settings.SettingsFile` is the file
+// being read); `field` says which field of `settings` it fills. ReadsInto makes one.
+struct SettingReader {
+    QStringList (*read)(const QString& text, KioskSettings& settings);
+    const void* (*field)(const KioskSettings& settings);
+};
 
 // The field a setting fills.
 using SettingField = std::variant<QString KioskSettings::*, QStringList KioskSettings::*,
                                   bool KioskSettings::*, SettingReader>;
 
-// The reader of a field of type T from `Parse`, a function of the text that returns the value
-// or the message for the deployer (std::variant<T, QString>).
-template <auto Field, auto Parse>
-QStringList ReadsInto(const QString& text, KioskSettings& settings) {
+namespace SettingReading {
+
+template <auto Field, auto Parse> QStringList Read(const QString& text, KioskSettings& settings) {
     if (text.isEmpty())
         return {};
     auto parsed = Parse(text);
@@ -56,6 +58,24 @@ QStringList ReadsInto(const QString& text, KioskSettings& settings) {
     settings.*Field = std::get<0>(std::move(parsed));
     return {};
 }
+
+template <auto Field> const void* FieldOf(const KioskSettings& settings) {
+    return &(settings.*Field);
+}
+
+// Where `field` lies in one KioskSettings kept for the purpose: what tells one field from
+// another, whatever their types.
+const void* FieldInProbe(const SettingField& field);
+const KioskSettings& Probe();
+QString KeyOfFieldInProbe(const void* field);
+
+} // namespace SettingReading
+
+// The reader of `Field` from `Parse`, a function of the text that returns the value or the
+// message for the deployer (std::variant<T, QString>).
+template <auto Field, auto Parse>
+inline constexpr SettingReader ReadsInto{&SettingReading::Read<Field, Parse>,
+                                         &SettingReading::FieldOf<Field>};
 
 // The check of one value on its own: the messages for the deployer, none when it is good. It
 // may put the text into the form the kiosk uses (a host name as the engine loads it).
@@ -93,12 +113,7 @@ const QStringList& KnownSettingKeys();
 
 // The key of the setting that fills `field`.
 template <typename T> QString SettingKey(T KioskSettings::*field) {
-    for (const Setting& setting : SettingsTable()) {
-        if (const auto* filled = std::get_if<T KioskSettings::*>(&setting.field);
-            filled && *filled == field)
-            return QLatin1String(setting.key);
-    }
-    return {};
+    return SettingReading::KeyOfFieldInProbe(&(SettingReading::Probe().*field));
 }
 
 // The addresses the kiosk itself loads into the web window, each with its key, in the table's

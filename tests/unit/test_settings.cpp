@@ -77,6 +77,7 @@ private slots:
     void proxyAndEncodingAsWritten();
     void valueReadAsItsKind_data();
     void valueReadAsItsKind();
+    void keyOfEachKindOfField();
     void missingFileNamesTheFile();
     void settingsPathFromEnvironmentElseBesideExecutable();
     void localPagesAreTheContentDirectoryOnly_data();
@@ -396,6 +397,17 @@ void SettingsTest::valueReadAsItsKind() {
                     ? qPrintable(std::get<SettingsError>(result).Text())
                     : "");
     QCOMPARE(FieldAsText(*s, key), read);
+}
+
+void SettingsTest::keyOfEachKindOfField() {
+    // The messages about a setting name it by the key of its field, whatever the field's type.
+    QCOMPARE(SettingKey(&KioskSettings::ContentDir), QStringLiteral("ContentDir"));
+    QCOMPARE(SettingKey(&KioskSettings::ShellCommand), QStringLiteral("ShellCommand"));
+    QCOMPARE(SettingKey(&KioskSettings::RegionFragments), QStringLiteral("RegionFragments"));
+    QCOMPARE(SettingKey(&KioskSettings::RestDayScheduler), QStringLiteral("RestDayScheduler"));
+    QCOMPARE(SettingKey(&KioskSettings::IdleResetSeconds), QStringLiteral("IdleResetSeconds"));
+    // Not read from the file.
+    QCOMPARE(SettingKey(&KioskSettings::SettingsFile), QString());
 }
 
 void SettingsTest::missingFileNamesTheFile() {
