@@ -186,8 +186,8 @@ std::variant<int, QString> SecondsUpToADay(const QString& text) {
     return seconds;
 }
 
-// In the order of the README's settings table. The order is also the one in which a misspelt
-// name's nearest key is searched: of two as near, the first is named.
+// Values are checked in this order, and a misspelt name's nearest key is searched in it: of two
+// as near, the first is named. A new row goes at the end.
 const Setting Table[] = {
     // Relative: taken from the settings file's folder, after the walk.
     {"ContentDir", &KioskSettings::ContentDir, Required, AnyText},

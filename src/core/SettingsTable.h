@@ -21,18 +21,19 @@
 // To add a setting:
 //   1. Add its field to KioskSettings (KioskSettings.h), with a comment on what it does. Text,
 //      a comma-separated list and true/false are the kinds of field a row fills by itself.
-//   2. Add its row to the table in SettingsTable.cpp, where the README lists it: the key, the
-//      field, `Required` or the text taken when the key is left out, and its check. A check is a
-//      function of the value's text that returns the messages for the deployer (none when the
-//      value is good) and may put the text into the form the kiosk uses; `AnyText` takes every
-//      text. A field of another type (a number, a time, a schedule, an enum class) is parsed by a
-//      function beside its type, `std::variant<T, QString> Parse(const QString&)`, and its row
-//      names `ReadsInto<&KioskSettings::Field, &Parse>` for the field and `AnyText` for the check.
+//   2. Add its row to the table in SettingsTable.cpp, after the rows there (their order settles
+//      which of two keys as near a misspelt name is named): the key, the field, `Required` or the
+//      text taken when the key is left out, and its check. A check is a function of the value's
+//      text that returns the messages for the deployer (none when the value is good) and may put
+//      the text into the form the kiosk uses; `AnyText` takes every text. A field of another type
+//      (a number, a time, a schedule, an enum class) is parsed by a function beside its type,
+//      `std::variant<T, QString> Parse(const QString&)`, and its row names
+//      `ReadsInto<&KioskSettings::Field, &Parse>` for the field and `AnyText` for the check.
 //   3. Add the key to the README's settings table, saying its default (the README test fails
 //      until it is there).
 //   4. Give tests/unit/test_settings.cpp a row of invariantBroken for each message of its check.
 // A check that needs more than one key (a host that must match a fragment, an address that must
-// pass the allow-list) comes after the walk, in SettingsTable.cpp's CheckSettingsAt.
+// pass the allow-list) comes after the walk, in SettingsTable.cpp's CheckAcrossSettings.
 
 // A setting that reads its value itself, for a field of another type: `read` takes the text
 // (never empty: left out, the field keeps its initial value), fills the field and returns the
@@ -89,7 +90,7 @@ enum class SettingRole {
     // A command line started without a shell: judged as written in the file too, since the INI
     // reader changes some lines.
     CommandLine,
-    // An operator code's hash.
+    // An operator code's hash, which has no part in what the web window loads.
     OperatorCode,
 };
 
@@ -105,7 +106,7 @@ struct Setting {
 
 inline constexpr const char* Required = nullptr;
 
-// Every setting of the file, in the order of the README's settings table.
+// Every setting of the file, in the order their values are checked.
 std::span<const Setting> SettingsTable();
 
 // The names a settings file may hold, in the table's order.
