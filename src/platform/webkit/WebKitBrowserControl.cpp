@@ -179,8 +179,8 @@ struct WebKitBrowserControl::Signals {
                 return;
             self->recovery_->Loaded();
             CountSiteLoaded(QUrl(Text(webkit_web_view_get_uri(view))));
-            if (self->OnDocumentComplete)
-                self->OnDocumentComplete();
+            if (self->events_)
+                self->events_->OnDocumentComplete();
             return;
         }
     }
@@ -241,8 +241,9 @@ struct WebKitBrowserControl::Signals {
 };
 
 WebKitBrowserControl::WebKitBrowserControl(ViewMaker newView, const KioskSettings& kiosk,
-                                           QWidget* site, BannerScheme* banners)
-    : QWidget(site), newView_(std::move(newView)), kiosk_(kiosk) {
+                                           QWidget* site, BrowserEvents* events,
+                                           BannerScheme* banners)
+    : QWidget(site), newView_(std::move(newView)), events_(events), kiosk_(kiosk) {
     setObjectName(QStringLiteral("CppWebBrowser1"));
     // Qt holds the keyboard focus for the view and hands keys and focus on to it.
     setFocusPolicy(Qt::StrongFocus);
@@ -447,8 +448,8 @@ bool WebKitBrowserControl::AutoScrolling() const {
 
 bool WebKitBrowserControl::BeforeNavigate(const QString& address) {
     bool cancel = false;
-    if (OnBeforeNavigate2)
-        OnBeforeNavigate2(address, cancel);
+    if (events_)
+        events_->OnBeforeNavigate2(address, cancel);
     return !cancel;
 }
 
@@ -491,14 +492,14 @@ bool WebKitBrowserControl::NewWindowRequested(const QUrl& url) {
     // window.open would otherwise hold the visitor answering notices.
     if (inNewWindow_ || quietScripts_ > 0 || !newWindows_.Admit())
         return false;
-    if (!OnNewWindow2)
+    if (!events_)
         return true; // the control opens the address in its own view
     bool cancel = false;
     inNewWindow_ = true;
     {
         // The page waits for the answer (the window's notice may be up meanwhile).
         const WebProcessRecovery::Waiting waiting(View());
-        OnNewWindow2(url.isEmpty() ? QString() : url.toString(), cancel);
+        events_->OnNewWindow2(url.isEmpty() ? QString() : url.toString(), cancel);
     }
     inNewWindow_ = false;
     newWindows_.Answered();
@@ -538,8 +539,8 @@ void WebKitBrowserControl::StatusText(const QString& text) {
     if (text == statusText_)
         return;
     statusText_ = text;
-    if (OnStatusTextChange)
-        OnStatusTextChange(text);
+    if (events_)
+        events_->OnStatusTextChange(text);
 }
 
 void WebKitBrowserControl::PressedInView() {

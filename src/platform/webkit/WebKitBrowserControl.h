@@ -47,9 +47,10 @@ public:
     // Makes a view with the kiosk's scripts, in the process asked for.
     using ViewMaker = std::function<WebKitWebView*(WebKitUserContentManager*, ViewProcess)>;
 
-    // A control that fills `site`; it plays movies from `banners` when given one.
+    // A control that fills `site` and tells `events` (null: nobody) what happens in it; it
+    // plays movies from `banners` when given one.
     WebKitBrowserControl(ViewMaker newView, const KioskSettings& kiosk, QWidget* site,
-                         BannerScheme* banners = nullptr);
+                         BrowserEvents* events, BannerScheme* banners = nullptr);
     ~WebKitBrowserControl() override;
 
     void Navigate(const QString& address) override;
@@ -124,6 +125,7 @@ private:
     void PressedInView();
 
     ViewMaker newView_;
+    BrowserEvents* events_;
     ViewProcess process_ = ViewProcess::Shared;
     KioskSettings kiosk_;
     std::unique_ptr<PageScripts> scripts_;
