@@ -7,6 +7,7 @@
 #include "core/LoadedHost.h"
 #include "core/MetricsFile.h"
 #include "core/SettingsFile.h"
+#include "core/WorkingCalendar.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,6 +187,24 @@ std::variant<int, QString> SecondsUpToADay(const QString& text) {
     return seconds;
 }
 
+std::variant<int, QString> MinutesUpToHalfADay(const QString& text) {
+    bool number = false;
+    const int minutes = text.toInt(&number);
+    if (!number || minutes < 1 || minutes > 720)
+        return QStringLiteral("must be a number of minutes from 1 to 720");
+    return minutes;
+}
+
+// The calendar is a file of its own, named from the settings file's folder.
+QStringList ReadWorkingCalendar(const QString& text, KioskSettings& settings) {
+    const QString file = QFileInfo(settings.SettingsFile).absoluteDir().absoluteFilePath(text);
+    auto loaded = WorkingCalendar::Load(file);
+    if (const auto* message = std::get_if<QString>(&loaded))
+        return {*message};
+    settings.Calendar = std::get<WorkingCalendar>(std::move(loaded));
+    return {};
+}
+
 // Values are checked in this order, and a misspelt name's nearest key is searched in it: of two
 // as near, the first is named. A new row goes at the end.
 const Setting Table[] = {
@@ -227,6 +246,14 @@ const Setting Table[] = {
     {"IdleResetSeconds", ReadsInto<&KioskSettings::IdleResetSeconds, &SecondsUpToADay>, "",
      AnyText},
     {"MetricsDir", &KioskSettings::MetricsDir, DefaultMetricsDir, AbsoluteFolder},
+    // Left out: no hours, the kiosk is on at all times.
+    {"OfficeHours", ReadsInto<&KioskSettings::Hours, &OfficeHours::Parse>, "", AnyText},
+    {"WorkingCalendar",
+     SettingReader{&ReadWorkingCalendar, &SettingReading::FieldOf<&KioskSettings::Calendar>}, "",
+     AnyText},
+    {"OffHours", ReadsInto<&KioskSettings::OffHours, &ParseOffHoursAction>, "", AnyText},
+    {"WakeMinutes", ReadsInto<&KioskSettings::WakeMinutes, &MinutesUpToHalfADay>, "", AnyText},
+    {"MaintenanceTime", ReadsInto<&KioskSettings::MaintenanceTime, &ParseTimeOfDay>, "", AnyText},
 };
 
 // Puts a checked text into its field, as the field's kind reads it; a row that reads its value
@@ -247,7 +274,10 @@ QStringList Fill(KioskSettings& settings, const SettingField& field, const QStri
             settings.*f = IsTrue(text);
             return {};
         }
-        QStringList operator()(SettingReader reader) const { return reader.read(text, settings); }
+        // Left out or given no value, the field keeps its initial value.
+        QStringList operator()(SettingReader reader) const {
+            return text.isEmpty() ? QStringList() : reader.read(text, settings);
+        }
     };
     return std::visit(Into{settings, text}, field);
 }
@@ -379,6 +409,19 @@ QList<SettingsError> CheckAcrossSettings(const KioskSettings& s,
          portalHost != LoadedHost(QUrl(QStringLiteral("http://") + s.PortalServerFragment))))
         errors << SettingsError{SettingKey(&KioskSettings::PortalServerUrl),
                                 QStringLiteral("must be on the host PortalServerFragment names")};
+
+    // The rest-day scheduler shuts the PC down by its own clock; two schedules would fight.
+    if (s.Hours && s.RestDayScheduler)
+        errors << SettingsError{SettingKey(&KioskSettings::Hours),
+                                QStringLiteral("cannot be used with RestDayScheduler=true (each "
+                                               "switches the kiosk off by its own times); set "
+                                               "RestDayScheduler=false")};
+    // The restart would end a visitor's visit and blank the screen in the office's hours.
+    if (s.Hours && s.Hours->ContainsTimeOfDay(s.MaintenanceTime))
+        errors << SettingsError{
+            SettingKey(&KioskSettings::MaintenanceTime),
+            QStringLiteral("%1 lies inside OfficeHours; it must be outside the hours")
+                .arg(s.MaintenanceTime.toString(QStringLiteral("HH:mm")))};
 
     // Every address the kiosk itself loads into the web window must pass its own policy.
     if (AddressesJudged(valueErrors + errors)) {

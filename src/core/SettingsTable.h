@@ -51,8 +51,6 @@ using SettingField = std::variant<QString KioskSettings::*, QStringList KioskSet
 namespace SettingReading {
 
 template <auto Field, auto Parse> QStringList Read(const QString& text, KioskSettings& settings) {
-    if (text.isEmpty())
-        return {};
     auto parsed = Parse(text);
     if (const auto* message = std::get_if<QString>(&parsed))
         return {*message};
