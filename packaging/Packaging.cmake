@@ -3,7 +3,8 @@
 #                         kiosk.ini -> /etc
 #   /usr/bin/             kiosk-passcode, kiosk-check
 #   /usr/share/kiosk/     the sample deployment's content, the default ContentDir
-#   /usr/share/doc/kiosk/ the operator's guide, copyright, changelog; /usr/share/man: man pages
+#   /usr/share/doc/kiosk/ the operator's guide, copyright, changelog, examples (Prometheus,
+#                         the Ansible role); /usr/share/man: man pages
 #   /etc/kiosk/kiosk.ini  the settings (a conffile: an upgrade never overwrites an edited one)
 #   /etc/X11/kiosk.conf   the session's X server: no console switch, no Ctrl+Alt+Backspace
 #   /lib/systemd/system/  kiosk.service, kiosk-stopped.service, kiosk-wakealarm.service; the
@@ -89,6 +90,9 @@ install(FILES ${KIOSK_PKG_DIR}/doc/guide.md DESTINATION share/doc/kiosk)
 # What the IT desk loads into its Prometheus to watch the kiosks (the guide, "Watching many
 # kiosks").
 install(DIRECTORY ${KIOSK_PKG_DIR}/doc/examples/ DESTINATION share/doc/kiosk/examples)
+# The Ansible role and a sample playbook and inventory that set up many kiosks at once (the
+# guide, "Setting up many kiosks").
+install(DIRECTORY ${KIOSK_PKG_DIR}/ansible/ DESTINATION share/doc/kiosk/examples/ansible)
 set(KIOSK_DOCS_COMPRESSED)
 foreach(doc changelog man/kiosk.8 man/kiosk-check.8 man/kiosk-passcode.1)
   get_filename_component(name ${doc} NAME)

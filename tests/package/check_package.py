@@ -158,6 +158,12 @@ def main() -> int:
                 # Holds the codes' hashes: not for every user (postinst gives it to group kiosk).
                 "/etc/kiosk/kiosk.ini": "-rw-r-----",
             }
+            # The Ansible role and its sample playbook, as in the source.
+            ansible = source / "packaging" / "ansible"
+            for item in sorted(ansible.rglob("*")):
+                inside = f"/usr/share/doc/kiosk/examples/ansible/{item.relative_to(ansible)}"
+                expected[inside] = "drwxr-xr-x" if item.is_dir() else "-rw-r--r--"
+            expected["/usr/share/doc/kiosk/examples/ansible"] = "drwxr-xr-x"
             for content in sorted((source / "deploy" / "content").iterdir()):
                 expected[f"/usr/share/kiosk/content/{content.name}"] = "-rw-r--r--"
             # The banner's Flash player: its runtime only (its files' names carry the hashes of
