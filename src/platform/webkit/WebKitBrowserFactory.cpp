@@ -2,6 +2,7 @@
 
 #include "core/KioskSettings.h"
 #include "core/OperatorLog.h"
+#include "core/UnreachableSite.h"
 #include "platform/webkit/BannerScheme.h"
 #include "platform/webkit/WebKitBrowserControl.h"
 
@@ -177,7 +178,8 @@ bool StartWebKitPlatform() {
     return true;
 }
 
-WebKitBrowserFactory::WebKitBrowserFactory(const KioskSettings& settings) : kiosk_(settings) {
+WebKitBrowserFactory::WebKitBrowserFactory(const KioskSettings& settings)
+    : kiosk_(settings), unreachable_(std::make_shared<UnreachableSiteLog>()) {
     ClearDebuggingSwitches();
     // Nothing a visitor does is stored: cookies, cache and storage live in memory only.
     context_ = NewEphemeralContext();
@@ -240,7 +242,7 @@ std::unique_ptr<BrowserControl> WebKitBrowserFactory::Create(QWidget* site) {
         [this](WebKitUserContentManager* content, WebKitBrowserControl::ViewProcess process) {
             return NewView(content, process);
         },
-        kiosk_, site, banners_.get());
+        kiosk_, unreachable_, site, banners_.get());
     WebKitBrowserControl* made = control.get();
     live_.append(made);
     QObject::connect(made, &QObject::destroyed, &hearing_, [this, made] { live_.removeAll(made); });
