@@ -4,14 +4,13 @@
 #include "core/SwfMovie.h"
 #include "platform/webkit/BannerScheme.h"
 
-// Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
 #include <webkit2/webkit2.h>
 
 #include <utility>
 
 namespace {
 // How often, and at most how long, the banner waits for the kiosk's other pages: the player's
-// start costs the shared web process 4-5 s of CPU (compiling its WebAssembly), which would
+// start costs the shared web process seconds of CPU (compiling its WebAssembly), which would
 // otherwise come out of the first pages' loading time.
 constexpr int QuietPollMs = 250;
 constexpr int MaxWaitMs = 15000;

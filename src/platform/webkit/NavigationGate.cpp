@@ -8,7 +8,6 @@
 
 #include <QDir>
 
-// Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
 #include <webkit2/webkit2.h>
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <QUrl>
 
-// Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
 #include <webkit2/webkit2.h>
 
 void ScriptAddressRunner::Run(WebKitWebView* view, const QString& address, Requests requests) {

@@ -20,7 +20,6 @@
 #include <QFileInfo>
 #include <QVBoxLayout>
 
-// Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
 #include <webkit2/webkit2.h>
 
 #include <utility>
