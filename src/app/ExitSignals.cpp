@@ -1,5 +1,6 @@
 #include "app/ExitSignals.h"
 
+#include "app/WindowSet.h"
 #include "core/OperatorLog.h"
 
 #include <QApplication>
@@ -84,8 +85,8 @@ bool ExitSignals::StopAsked() {
     return signal_ != 0;
 }
 
-void ExitSignals::EndThrough(std::function<void()> exit) {
-    exit_ = std::move(exit);
+void ExitSignals::EndThrough(Platform& platform) {
+    platform_ = &platform;
     if (StopAsked())
         OnSignalNoted();
 }
@@ -94,8 +95,8 @@ void ExitSignals::OnSignalNoted() {
     if (!StopAsked())
         return;
     CloseBoxOnScreen();
-    if (exit_ && !exitRun_) {
+    if (platform_ && !exitRun_) {
         exitRun_ = true;
-        exit_();
+        EndAsFromTheExitButton(*platform_);
     }
 }

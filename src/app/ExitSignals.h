@@ -2,9 +2,8 @@
 
 #include <QObject>
 
-#include <functional>
-
 class QSocketNotifier;
+struct Platform;
 
 // SIGTERM, SIGINT and SIGHUP (a supervised session ends the kiosk that way, and so does the
 // system's shutdown) end the kiosk with status 0 through its own exit path, which puts the
@@ -35,14 +34,15 @@ public:
     // Whether a signal asked the kiosk to end. The first one seen, here or from the event loop,
     // is written to the operator log: "ended by signal N".
     bool StopAsked();
-    // From now on a signal runs `exit` from the event loop, once; a signal noted before runs it
-    // at once.
-    void EndThrough(std::function<void()> exit);
+    // From now on a signal ends the kiosk of `platform` as its exit button does
+    // (EndAsFromTheExitButton), from the event loop, once; a signal noted before does so at
+    // once.
+    void EndThrough(Platform& platform);
 
 private:
     void OnSignalNoted();
 
-    std::function<void()> exit_;
+    Platform* platform_ = nullptr; // the window set's, once it exists
     QSocketNotifier* notifier_ = nullptr;
     int signal_ = 0;
     bool exitRun_ = false;

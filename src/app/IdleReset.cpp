@@ -1,21 +1,22 @@
 #include "app/IdleReset.h"
 
+#include "app/WindowSet.h"
 #include "core/VisitorPresence.h"
-#include "platform/DesktopServices.h"
+#include "platform/Platform.h"
 #include "ui/HandlerBoundary.h"
 
 #include <QScopeGuard>
 
-IdleReset::IdleReset(DesktopServices& desktop, std::chrono::seconds after,
-                     std::function<ResetOutcome()> reset, QObject* parent)
-    : QObject(parent), desktop_(desktop), after_(after), reset_(std::move(reset)) {
+IdleReset::IdleReset(Platform& platform, std::chrono::seconds after, QObject* parent)
+    : QObject(parent), platform_(platform), after_(after) {
     timer_.setInterval(CheckInterval);
-    connect(&timer_, &QTimer::timeout, this, [this] { RunHandler(desktop_, [this] { Check(); }); });
+    connect(&timer_, &QTimer::timeout, this,
+            [this] { RunHandler(platform_.desktop, [this] { Check(); }); });
     timer_.start();
 }
 
 void IdleReset::Check() {
-    const std::chrono::milliseconds idle = desktop_.SinceLastInput();
+    const std::chrono::milliseconds idle = platform_.desktop.SinceLastInput();
     const std::chrono::milliseconds sinceLook(sinceLook_.isValid() ? sinceLook_.restart() : 0);
     if (!sinceLook_.isValid())
         sinceLook_.start();
@@ -34,7 +35,7 @@ void IdleReset::Reset() {
         // included: a look meanwhile must not begin it again.
         resetting_ = true;
         const auto over = qScopeGuard([this] { resetting_ = false; });
-        outcome = reset_();
+        outcome = ResetForNextVisitor(platform_);
     }
     switch (outcome) {
     case ResetOutcome::Done:
@@ -47,7 +48,8 @@ void IdleReset::Reset() {
         // its next box).
         resetting_ = true;
         QMetaObject::invokeMethod(
-            this, [this] { RunHandler(desktop_, [this] { Reset(); }); }, Qt::QueuedConnection);
+            this, [this] { RunHandler(platform_.desktop, [this] { Reset(); }); },
+            Qt::QueuedConnection);
         return;
     }
 }

@@ -5,10 +5,9 @@
 #include <QTimer>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
-class DesktopServices;
+struct Platform;
 
 // What one try of the reset did.
 enum class ResetOutcome {
@@ -25,10 +24,10 @@ enum class ResetOutcome {
 class IdleReset : public QObject {
     Q_OBJECT
 public:
-    // `reset` is tried again as soon as the event loop is back from a box it had to close, and
-    // again until it is done: whatever happens meanwhile, the reset that began completes.
-    IdleReset(DesktopServices& desktop, std::chrono::seconds after,
-              std::function<ResetOutcome()> reset, QObject* parent = nullptr);
+    // The reset is the window set's (ResetForNextVisitor). It is tried again as soon as the
+    // event loop is back from a box it had to close, and again until it is done: whatever
+    // happens meanwhile, the reset that began completes.
+    IdleReset(Platform& platform, std::chrono::seconds after, QObject* parent = nullptr);
 
     // One look at the idle time, as the timer takes it.
     void Check();
@@ -40,9 +39,8 @@ public:
 private:
     void Reset();
 
-    DesktopServices& desktop_;
+    Platform& platform_;
     std::chrono::seconds after_;
-    std::function<ResetOutcome()> reset_;
     QTimer timer_;
     QElapsedTimer sinceLook_;
     std::optional<std::chrono::milliseconds> lastIdle_;

@@ -48,16 +48,7 @@ MetricsWriter::MetricsWriter(Platform& platform, QString version, QString engine
     eventTimer_.setSingleShot(true);
     eventTimer_.setInterval(EventDelay);
     connect(&eventTimer_, &QTimer::timeout, this, &MetricsWriter::Write);
-    // From any thread: the write is made on this object's, from the event loop.
-    KioskMetrics::Instance().OnNotableEvent([this] {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!eventTimer_.isActive())
-                    eventTimer_.start();
-            },
-            Qt::QueuedConnection);
-    });
+    KioskMetrics::Instance().OnNotableEvent(this);
     if (platform_.settings.MetricsDir.isEmpty())
         return;
     timer_.start();
@@ -67,6 +58,16 @@ MetricsWriter::MetricsWriter(Platform& platform, QString version, QString engine
 
 MetricsWriter::~MetricsWriter() {
     KioskMetrics::Instance().OnNotableEvent(nullptr);
+}
+
+void MetricsWriter::NotableEvent() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!eventTimer_.isActive())
+                eventTimer_.start();
+        },
+        Qt::QueuedConnection);
 }
 
 void MetricsWriter::LookAtScreen() {

@@ -14,7 +14,7 @@
 // collector: every 15 s, and soon after a notable event (a burst of them is one write). Each
 // timed write also reads the screen back (a few rows of points, nothing kept) to tell whether
 // it shows anything.
-class MetricsWriter : public QObject {
+class MetricsWriter : public QObject, private KioskMetrics::NotableEventListener {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds Interval{15};
@@ -34,6 +34,9 @@ public:
     void Write();
 
 private:
+    // A write soon after a notable count, from any thread: made on this object's, from the
+    // event loop.
+    void NotableEvent() override;
     void LookAtScreen();
     Platform& platform_;
     QString version_;

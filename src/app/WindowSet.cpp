@@ -55,9 +55,6 @@ bool CreateWindowSet(Platform& platform) {
         Create(Form1, platform);
         Create(Form4, platform);
         Create(Form26, platform);
-        // The keypad's exit codes put back the size that the main menu keeps; neither window
-        // knows the other.
-        Form26->SavedDisplayMode = [] { return Form1->SavedMode; };
         Create(Form27, platform);
         Create(Form5, platform);
         Create(Form9, platform);
@@ -69,9 +66,8 @@ bool CreateWindowSet(Platform& platform) {
         return false;
     }
     if (platform.settings.IdleResetSeconds > 0)
-        idleReset = new IdleReset(platform.desktop,
-                                  std::chrono::seconds(platform.settings.IdleResetSeconds),
-                                  [&platform] { return ResetForNextVisitor(platform); });
+        idleReset =
+            new IdleReset(platform, std::chrono::seconds(platform.settings.IdleResetSeconds));
     return true;
 }
 

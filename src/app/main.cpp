@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         return 0;
     // From here on a signal ends the kiosk as its exit button does, display mode put back; one
     // that came while the windows were made does so now.
-    exitSignals.EndThrough([&platform] { EndAsFromTheExitButton(platform); });
+    exitSignals.EndThrough(platform);
     // A signal or an unsandboxed web process during start-up asked for the end before there
     // was a loop to quit.
     if (!desktop.EndAsked()) {

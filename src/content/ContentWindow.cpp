@@ -44,16 +44,16 @@ void SwitchOn(QTimer* timer) {
 
 } // namespace
 
-ContentWindow::ContentWindow(Platform& platform, const QString& name, QString& navigateTarget)
+ContentWindow::ContentWindow(Platform& platform, const QString& name)
     : KioskForm(platform, name, Placement::Maximized, LayoutSize, Visibility::Shown),
       Timer1(NewTimer(this, TouchedGlyphMs)), Timer2(NewTimer(this, KeyRepeat::RepeatDelayMs)),
-      Timer3(NewTimer(this, KeyRepeat::RepeatDelayMs)),
-      NavigateTarget(navigateTarget), pageUp_{Timer2, VirtualKey::PageUp, nullptr, QElapsedTimer(),
-                                              0},
+      Timer3(NewTimer(this, KeyRepeat::RepeatDelayMs)), pageUp_{Timer2, VirtualKey::PageUp, nullptr,
+                                                                QElapsedTimer(), 0},
       pageDown_{Timer3, VirtualKey::PageDown, nullptr, QElapsedTimer(), 0} {}
 
-void ContentWindow::BuildContentWindow(QWidget* browserSite, const SidePanel& panel) {
-    CppWebBrowser1 = platform_.browsers.Create(browserSite);
+void ContentWindow::BuildContentWindow(QWidget* browserSite, BrowserEvents* events,
+                                       const SidePanel& panel) {
+    CppWebBrowser1 = platform_.browsers.Create(browserSite, events);
     ApplyLayoutGlyphs(this);
     autoScroll_ = panel.autoScroll;
     pageUp_.button = panel.pageUp;

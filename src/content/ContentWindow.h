@@ -10,6 +10,7 @@
 #include <memory>
 
 class BrowserControl;
+class BrowserEvents;
 class SpeedButton;
 
 // The ContentWindow family: what the web, procedure and information windows share. Each shows
@@ -24,9 +25,8 @@ public:
     QTimer* Timer2; // repeats Page Up while SpeedButton2 is held
     QTimer* Timer3; // repeats Page Down while SpeedButton3 is held
 
-    // The address of the window's latest own navigation: the window's unit-level text
-    // (Unit2::NavigateTarget, Unit3::NavigateTarget, Unit6::NavigateTarget).
-    QString& NavigateTarget;
+    // The address of the window's latest own navigation.
+    QString NavigateTarget;
 
     // Side panel.
     void SpeedButton1Click(); // home
@@ -51,7 +51,7 @@ public:
     static constexpr int TouchedGlyphMs = 1000;
 
 protected:
-    ContentWindow(Platform& platform, const QString& name, QString& navigateTarget);
+    ContentWindow(Platform& platform, const QString& name);
 
     // The side panel's buttons, as the window's layout has made them.
     struct SidePanel {
@@ -62,9 +62,10 @@ protected:
         SpeedButton* lineDown;   // SpeedButton5
         SpeedButton* autoScroll; // SpeedButton8
     };
-    // Called once the layout exists: the browser control in its site, the glyphs the layout
-    // names, and the side panel's buttons and timers connected to their handlers.
-    void BuildContentWindow(QWidget* browserSite, const SidePanel& panel);
+    // Called once the layout exists: the browser control in its site, telling `events` what
+    // happens in it (null: a window that handles none), the glyphs the layout names, and the
+    // side panel's buttons and timers connected to their handlers.
+    void BuildContentWindow(QWidget* browserSite, BrowserEvents* events, const SidePanel& panel);
 
 private:
     // A held page button: when it was pressed and how many repeats have gone since.

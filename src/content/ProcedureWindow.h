@@ -4,17 +4,10 @@
 #include "content/ContentWindow.h"
 #include "ui_ProcedureWindow.h"
 
-#include <QString>
-
 class TForm3 : public ContentWindow, public Ui::TForm3 {
     Q_OBJECT
 public:
     explicit TForm3(Platform& platform);
 };
-
-namespace Unit3 {
-// The address of the window's latest own navigation.
-extern QString NavigateTarget;
-} // namespace Unit3
 
 extern TForm3* Form3;

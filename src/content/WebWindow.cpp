@@ -8,19 +8,15 @@
 
 TForm2* Form2 = nullptr;
 
-namespace Unit2 {
-QString NavigateTarget;
-} // namespace Unit2
-
-TForm2::TForm2(Platform& platform)
-    : ContentWindow(platform, QStringLiteral("Form2"), Unit2::NavigateTarget) {
+TForm2::TForm2(Platform& platform) : ContentWindow(platform, QStringLiteral("Form2")) {
     setupUi(this);
-    BuildContentWindow(CppWebBrowser1Site, {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4,
-                                            SpeedButton5, SpeedButton8});
+    // The window hears its browser's events (WebWindowNavigation.cpp).
+    BuildContentWindow(
+        CppWebBrowser1Site, this,
+        {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5, SpeedButton8});
     ConnectHandler(SpeedButton6, &SpeedButton::Click, this, &TForm2::SpeedButton6Click);
     ConnectHandler(SpeedButton9, &SpeedButton::Click, this, &TForm2::SpeedButton9Click);
     ConnectHandler(SpeedButton12, &SpeedButton::Click, this, &TForm2::SpeedButton12Click);
-    ConnectBrowserEvents();
 }
 
 void TForm2::SpeedButton6Click() {
@@ -33,6 +29,6 @@ void TForm2::SpeedButton9Click() {
 
 void TForm2::SpeedButton12Click() {
     // The window is in front already: nothing to show, nothing to click.
-    Unit2::NavigateTarget = platform_.settings.NewsPortalUrl;
-    CppWebBrowser1->Navigate(Unit2::NavigateTarget);
+    NavigateTarget = platform_.settings.NewsPortalUrl;
+    CppWebBrowser1->Navigate(NavigateTarget);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "content/ContentWindow.h"
+#include "platform/BrowserControl.h"
 #include "ui_WebWindow.h"
 
 #include <QElapsedTimer>
@@ -9,7 +10,7 @@
 
 #include <chrono>
 
-class TForm2 : public ContentWindow, public Ui::TForm2 {
+class TForm2 : public ContentWindow, public Ui::TForm2, private BrowserEvents {
     Q_OBJECT
 public:
     explicit TForm2(Platform& platform);
@@ -21,17 +22,26 @@ public:
     // Links bar: the city's news portal.
     void SpeedButton12Click();
 
-    // Browser events (link policy and new-window redirection), wired to CppWebBrowser1 by
-    // ConnectBrowserEvents in WebWindowNavigation.cpp. `requested` is the address the engine
-    // names for the new window ("" for none).
+    // The handlers of CppWebBrowser1's events (link policy and new-window redirection), in
+    // WebWindowNavigation.cpp. `requested` is the address the engine names for the new window
+    // ("" for none).
     void CppWebBrowser1BeforeNavigate2(const QString& URL, bool& Cancel);
     void CppWebBrowser1NewWindow2(const QString& requested, bool& Cancel);
     void CppWebBrowser1StatusTextChange(const QString& Text);
     void CppWebBrowser1DocumentComplete();
 
+    // The address under test by the link policy.
+    QString PendingUrl;
+    // The last status text the browser reported.
+    QString HoverUrl;
+
 private:
-    // Connects the four browser events to their handlers.
-    void ConnectBrowserEvents();
+    // CppWebBrowser1's events, each handed to its handler above. The engine raises them from
+    // inside its own callbacks: nothing may unwind out of them.
+    void OnBeforeNavigate2(const QString& address, bool& Cancel) override;
+    void OnNewWindow2(const QString& requested, bool& Cancel) override;
+    void OnStatusTextChange(const QString& text) override;
+    void OnDocumentComplete() override;
     // A refused new-window request: the restricted-site notice, then a touch at the corner;
     // nothing more when no visitor would read it (DecideRefusalNotice).
     void RefuseNewWindow();
@@ -44,14 +54,5 @@ private:
     QElapsedTimer sinceNoticeGone_;
     std::chrono::milliseconds inputAgeAtNoticeGone_{0};
 };
-
-namespace Unit2 {
-// The address of the window's latest own navigation.
-extern QString NavigateTarget;
-// The address under test by the link policy.
-extern QString PendingUrl;
-// The last status text the browser reported.
-extern QString HoverUrl;
-} // namespace Unit2
 
 extern TForm2* Form2;

@@ -10,11 +10,6 @@
 
 #include <QScopeGuard>
 
-namespace Unit2 {
-QString PendingUrl;
-QString HoverUrl;
-} // namespace Unit2
-
 namespace {
 
 // A page's own script link may close the window as well, with or without the brackets.
@@ -23,36 +18,34 @@ const QString RestrictedSiteNotice = QStringLiteral("您访问的是受限网站
 
 } // namespace
 
-void TForm2::ConnectBrowserEvents() {
-    // The engine raises these from inside its own callbacks: nothing may unwind out of them.
-    BrowserControl& browser = *CppWebBrowser1;
-    DesktopServices& desktop = platform_.desktop;
-    browser.OnBeforeNavigate2 = [this, &desktop](const QString& address, bool& cancel) {
-        RunHandler(desktop, [&] { CppWebBrowser1BeforeNavigate2(address, cancel); });
-    };
-    browser.OnNewWindow2 = [this, &desktop](const QString& requested, bool& cancel) {
-        RunHandler(desktop, [&] { CppWebBrowser1NewWindow2(requested, cancel); });
-    };
-    browser.OnStatusTextChange = [this, &desktop](const QString& text) {
-        RunHandler(desktop, [&] { CppWebBrowser1StatusTextChange(text); });
-    };
-    browser.OnDocumentComplete = [this, &desktop] {
-        RunHandler(desktop, [&] { CppWebBrowser1DocumentComplete(); });
-    };
+void TForm2::OnBeforeNavigate2(const QString& address, bool& Cancel) {
+    RunHandler(platform_.desktop, [&] { CppWebBrowser1BeforeNavigate2(address, Cancel); });
+}
+
+void TForm2::OnNewWindow2(const QString& requested, bool& Cancel) {
+    RunHandler(platform_.desktop, [&] { CppWebBrowser1NewWindow2(requested, Cancel); });
+}
+
+void TForm2::OnStatusTextChange(const QString& text) {
+    RunHandler(platform_.desktop, [&] { CppWebBrowser1StatusTextChange(text); });
+}
+
+void TForm2::OnDocumentComplete() {
+    RunHandler(platform_.desktop, [&] { CppWebBrowser1DocumentComplete(); });
 }
 
 void TForm2::CppWebBrowser1BeforeNavigate2(const QString& URL, bool& Cancel) {
     // Frames arrive here as well, with nothing to tell them from the page: both are judged
     // alike.
-    Unit2::PendingUrl = URL;
-    if (!LinkPolicy(platform_.settings).AllowsNavigation(Unit2::PendingUrl)) {
-        LogRefusal(Refusal::Navigation, Unit2::PendingUrl);
+    PendingUrl = URL;
+    if (!LinkPolicy(platform_.settings).AllowsNavigation(PendingUrl)) {
+        LogRefusal(Refusal::Navigation, PendingUrl);
         Cancel = true;
         return;
     }
     // A page closing its window would leave the kiosk without its web window: step back
     // instead. The step back is itself a navigation and comes through here again.
-    if (Unit2::PendingUrl.contains(WindowCloseCall)) {
+    if (PendingUrl.contains(WindowCloseCall)) {
         CppWebBrowser1->GoBack();
         Cancel = true;
     }
@@ -62,37 +55,36 @@ void TForm2::CppWebBrowser1NewWindow2(const QString& requested, bool& Cancel) {
     // The kiosk never opens a second browser window, whatever follows.
     Cancel = true;
     // The link under the pointer is the one the visitor touched.
-    Unit2::PendingUrl = Unit2::HoverUrl;
+    PendingUrl = HoverUrl;
     // A script link (other than popWin, which is rewritten) is what asked for the window:
     // loading it would run the script and ask again, for ever. The engine's own address for
     // the window, which comes with the event, stands in for it, never another script. Only a
     // link the allow-list takes for a script (its scheme in lower case) can loop; any other is
     // refused below as the address touched.
-    if (IsScriptAddress(Unit2::PendingUrl, Qt::CaseSensitive) &&
-        !Unit2::PendingUrl.contains(PopWinCall))
-        Unit2::PendingUrl = IsScriptAddress(requested) ? QString() : requested;
-    if (!LinkPolicy(platform_.settings).AllowsNewWindow(Unit2::PendingUrl)) {
-        LogRefusal(Refusal::NewWindow, Unit2::PendingUrl);
+    if (IsScriptAddress(PendingUrl, Qt::CaseSensitive) && !PendingUrl.contains(PopWinCall))
+        PendingUrl = IsScriptAddress(requested) ? QString() : requested;
+    if (!LinkPolicy(platform_.settings).AllowsNewWindow(PendingUrl)) {
+        LogRefusal(Refusal::NewWindow, PendingUrl);
         RefuseNewWindow();
         return;
     }
     QString rewritten;
-    if (RewritePopWin(Unit2::PendingUrl, platform_.settings.PortalServerUrl, rewritten)) {
+    if (RewritePopWin(PendingUrl, platform_.settings.PortalServerUrl, rewritten)) {
         // An address the engine cannot load would leave the page blank.
         if (!IsLoadablePopWinAddress(rewritten)) {
             LogRefusal(Refusal::NewWindow, rewritten);
             RefuseNewWindow();
             return;
         }
-        Unit2::PendingUrl = rewritten;
+        PendingUrl = rewritten;
     }
     // What is loaded is what was just tested, even when a button of this window has put its
     // own address into NavigateTarget since the last status text.
-    Unit2::NavigateTarget = Unit2::PendingUrl;
+    NavigateTarget = PendingUrl;
     // The navigation is judged by the link policy like any other: a rewrite that lands
     // outside the allow-list is refused there. It may come back through BeforeNavigate2
     // before Navigate returns, so nothing is read after it.
-    CppWebBrowser1->Navigate(Unit2::NavigateTarget);
+    CppWebBrowser1->Navigate(NavigateTarget);
 }
 
 void TForm2::RefuseNewWindow() {
@@ -121,7 +113,7 @@ void TForm2::RefuseNewWindow() {
     // The touch that dismissed it has just been taken in, even when the box went at once.
     inputAgeAtNoticeGone_ = desktop.SinceLastInput();
     sinceNoticeGone_.start();
-    // Browser events ran inside the notice's loop and may have changed the shared texts; from
+    // Browser events ran inside the notice's loop and may have changed the window's texts; from
     // here on only the pointer is touched. The click at the corner lands on the page and gives
     // it the keyboard focus back.
     const QPoint dismissedAt = desktop.GetPointerPos();
@@ -131,8 +123,8 @@ void TForm2::RefuseNewWindow() {
 }
 
 void TForm2::CppWebBrowser1StatusTextChange(const QString& Text) {
-    Unit2::HoverUrl = Text;
-    Unit2::NavigateTarget = Unit2::HoverUrl;
+    HoverUrl = Text;
+    NavigateTarget = HoverUrl;
 }
 
 void TForm2::CppWebBrowser1DocumentComplete() {}

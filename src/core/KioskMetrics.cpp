@@ -287,9 +287,9 @@ KioskMetricsSnapshot KioskMetrics::Snapshot() const {
     return counts_;
 }
 
-void KioskMetrics::OnNotableEvent(std::function<void()> notable) {
+void KioskMetrics::OnNotableEvent(NotableEventListener* listener) {
     QMutexLocker lock(&mutex_);
-    notable_ = std::move(notable);
+    notable_ = listener;
 }
 
 void KioskMetrics::Reset() {
@@ -301,11 +301,11 @@ void KioskMetrics::Reset() {
 }
 
 void KioskMetrics::Notable() {
-    std::function<void()> notable;
+    NotableEventListener* notable = nullptr;
     {
         QMutexLocker lock(&mutex_);
         notable = notable_;
     }
     if (notable)
-        notable();
+        notable->NotableEvent();
 }

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 // What the IT desk reads of a kiosk through Prometheus: counts of what happened since the start
@@ -67,6 +66,16 @@ class KioskMetrics {
 public:
     static KioskMetrics& Instance();
 
+    // Told of each count that the IT desk should see soon rather than at the next timed write
+    // (the metrics writer); called on the thread that counted it.
+    class NotableEventListener {
+    public:
+        virtual void NotableEvent() = 0;
+
+    protected:
+        ~NotableEventListener() = default;
+    };
+
     // At most this many hosts are told apart, in each of the sets that has hosts; the rest is
     // counted under "other".
     static constexpr qsizetype MaxHosts = 64;
@@ -94,7 +103,8 @@ public:
 
     // The counts; the sampled state (screen, windows, display) is the writer's to add.
     KioskMetricsSnapshot Snapshot() const;
-    void OnNotableEvent(std::function<void()> notable);
+    // From now on `listener` (null: nobody) is told of notable counts.
+    void OnNotableEvent(NotableEventListener* listener);
     // Starts every count afresh (tests).
     void Reset();
 
@@ -105,6 +115,6 @@ private:
     KioskMetricsSnapshot counts_;
     QSet<QString> unreachableHosts_;
     QSet<QString> siteHosts_;
-    std::function<void()> notable_;
+    NotableEventListener* notable_ = nullptr;
     int injected_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "core/OperatorLog.h"
 #include "secrets/KeypadDecision.h"
 #include "secrets/KeypadThrottleFile.h"
+#include "shell/MainMenuWindow.h"
 #include "ui/DisplayModeSwitch.h"
 #include "ui/HandlerBoundary.h"
 
@@ -114,8 +115,7 @@ void TForm26::Decided(KeypadAction action) {
     case KeypadAction::ServiceExit:
     case KeypadAction::Exit:
         // The display is put back first: nothing on the way out restores it afterwards.
-        if (SavedDisplayMode)
-            RestoreDisplayMode(platform_.desktop, SavedDisplayMode());
+        RestoreDisplayMode(platform_.desktop, SavedDisplayMode());
         platform_.desktop.Terminate();
         break;
     case KeypadAction::Shell:
@@ -124,6 +124,11 @@ void TForm26::Decided(KeypadAction action) {
     case KeypadAction::Nothing:
         break;
     }
+}
+
+std::optional<DisplayMode> TForm26::SavedDisplayMode() const {
+    // The main menu switched the display at start and keeps the mode it found.
+    return Form1 ? Form1->SavedMode : std::nullopt;
 }
 
 void TForm26::SpeedButton1Click() {

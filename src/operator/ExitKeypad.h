@@ -27,9 +27,9 @@ public:
     QString EnteredCode;
 
     // The display mode the kiosk found at start, which the exit codes put back: the main
-    // menu's SavedMode. The start sequence, which knows both windows, sets it; unset, the exit
-    // codes leave the display as it is.
-    std::function<std::optional<DisplayMode>()> SavedDisplayMode;
+    // menu's SavedMode; nothing without a main menu (the exit codes then leave the display as
+    // it is).
+    std::optional<DisplayMode> SavedDisplayMode() const;
 
     // The digit buttons "1" to "5".
     void Button2Click();

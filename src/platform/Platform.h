@@ -12,7 +12,9 @@ struct KioskSettings;
 class BrowserFactory {
 public:
     virtual ~BrowserFactory() = default;
-    virtual std::unique_ptr<BrowserControl> Create(QWidget* site) = 0;
+    // `events` hears what happens in the control for as long as the control lives; null when
+    // nobody listens: the control then opens a page's new windows in its own view.
+    virtual std::unique_ptr<BrowserControl> Create(QWidget* site, BrowserEvents* events) = 0;
     // Forgets everything a visitor left in the engine: the history of every control made here,
     // and the cookies, cache and site storage they share. Every control is left empty; its
     // owner loads what it is to show next.

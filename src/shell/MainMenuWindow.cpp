@@ -35,7 +35,8 @@ TForm1::TForm1(Platform& platform)
     setupUi(this);
     setAttribute(Qt::WA_StyledBackground); // the yellow ground of the style sheet
     FitDateLabel();
-    CppWebBrowser1 = platform.browsers.Create(CppWebBrowser1Site);
+    // The banner's page reports nothing the main menu acts on: no handler of browser events.
+    CppWebBrowser1 = platform.browsers.Create(CppWebBrowser1Site, nullptr);
     Timer1 = new QTimer(this);
     Timer1->setInterval(RestDay::RestDayTickMs);
 

@@ -282,7 +282,7 @@ void BannerTest::movieOpensNothing() {
     auto b = Banner();
     const int windows = VisibleTopLevels();
     int newWindows = 0;
-    b->control->OnNewWindow2 = [&](const QString&, bool&) { ++newWindows; };
+    b->newWindow = [&](const QString&, bool&) { ++newWindows; };
     b->control->Navigate(movie);
     QVERIFY(WaitForPlaying(*b));
     const QString page = b->Uri();
@@ -323,7 +323,7 @@ void BannerTest::playerPageOpensNothing() {
     const QString movie = Page(QStringLiteral("still.swf"), TestMovie());
     auto b = Banner();
     int newWindows = 0;
-    b->control->OnNewWindow2 = [&](const QString&, bool&) { ++newWindows; };
+    b->newWindow = [&](const QString&, bool&) { ++newWindows; };
     b->control->Navigate(movie);
     QVERIFY(WaitForPlaying(*b));
     const QString page = b->Uri();

@@ -61,16 +61,13 @@ private:
     QHash<QTcpSocket*, QByteArray> buffers_;
 };
 
-// One control in a site widget that it fills.
-struct Browser {
+// One control in a site widget that it fills; it records the navigations it is told of and
+// lets every one through.
+struct Browser : BrowserEvents {
     explicit Browser(BrowserFactory& factory) : site(std::make_unique<QWidget>()) {
         site->setGeometry(0, 0, 800, 600);
-        control = factory.Create(site.get());
+        control = factory.Create(site.get(), this);
         view = dynamic_cast<WebKitBrowserControl*>(control.get());
-        control->OnBeforeNavigate2 = [this](const QString& address, bool&) {
-            addresses << address;
-        };
-        control->OnDocumentComplete = [this] { ++completed; };
         site->show();
         exposed = QTest::qWaitForWindowExposed(site.get());
     }
@@ -109,6 +106,11 @@ struct Browser {
     QString Title() const { return QString::fromUtf8(webkit_web_view_get_title(Wk())); }
     QString Uri() const { return QString::fromUtf8(webkit_web_view_get_uri(Wk())); }
     bool CanGoBack() const { return webkit_web_view_can_go_back(Wk()); }
+
+    void OnBeforeNavigate2(const QString& address, bool&) override { addresses << address; }
+    void OnNewWindow2(const QString&, bool&) override {}
+    void OnStatusTextChange(const QString&) override {}
+    void OnDocumentComplete() override { ++completed; }
 
     std::unique_ptr<QWidget> site;
     std::unique_ptr<BrowserControl> control;

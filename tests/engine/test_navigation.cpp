@@ -565,12 +565,12 @@ void NavigationTest::noPageReachesALocalFile() {
     Browser b(Factory());
     if (path == QLatin1String("new window, link under the pointer")) {
         // As the web window does: the link under the pointer is the one touched.
-        b.control->OnNewWindow2 = [&](const QString&, bool& cancel) {
+        b.newWindow = [&](const QString&, bool& cancel) {
             cancel = true;
             b.control->Navigate(b.statusTexts.value(b.statusTexts.size() - 1));
         };
     } else if (path == QLatin1String("new window, no link, window's handler")) {
-        b.control->OnNewWindow2 = [&](const QString& requested, bool& cancel) {
+        b.newWindow = [&](const QString& requested, bool& cancel) {
             cancel = true;
             b.control->Navigate(requested);
         };

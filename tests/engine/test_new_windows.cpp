@@ -19,6 +19,8 @@ private Q_SLOTS:
     void newWindowAddressWhileTheRequestIsAnswered();
     void scriptLinkThatOpensAWindowRunsOnce();
     void newWindowStormIsHeardThreeTimes();
+    void newWindowOfAControlWithoutListenerOpensHere_data();
+    void newWindowOfAControlWithoutListenerOpensHere();
 
 private:
     QString second_; // the page the others open in a new window
@@ -34,7 +36,8 @@ void NewWindowsTest::initTestCase() {
 }
 
 void NewWindowsTest::newWindowIsNeverOpened_data() {
-    QTest::addColumn<QString>("handler"); // "cancels", "allows" or "none"
+    // "cancels", "allows" or "none" (the window's handler leaves Cancel as it is)
+    QTest::addColumn<QString>("handler");
     QTest::addColumn<QString>("request");
     QTest::addColumn<bool>("openedHere");
 
@@ -44,7 +47,7 @@ void NewWindowsTest::newWindowIsNeverOpened_data() {
     QTest::newRow("target=_blank, refused") << "cancels" << link << false;
     QTest::newRow("window.open, allowed") << "allows" << open << true;
     QTest::newRow("target=_blank, allowed") << "allows" << link << true;
-    QTest::newRow("window.open, no handler") << "none" << open << true;
+    QTest::newRow("window.open, handler leaves it") << "none" << open << true;
 }
 
 void NewWindowsTest::newWindowIsNeverOpened() {
@@ -56,7 +59,7 @@ void NewWindowsTest::newWindowIsNeverOpened() {
     int newWindows = 0;
     if (handler != QLatin1String("none")) {
         const bool cancels = handler == QLatin1String("cancels");
-        b.control->OnNewWindow2 = [&newWindows, cancels](const QString&, bool& cancel) {
+        b.newWindow = [&newWindows, cancels](const QString&, bool& cancel) {
             ++newWindows;
             cancel = cancels;
         };
@@ -98,7 +101,7 @@ void NewWindowsTest::newWindowAddressWhileTheRequestIsAnswered() {
     QFETCH(QString, named);
     Browser b(Factory());
     QStringList seen;
-    b.control->OnNewWindow2 = [&](const QString& requested, bool& cancel) {
+    b.newWindow = [&](const QString& requested, bool& cancel) {
         seen << requested;
         cancel = true;
     };
@@ -124,7 +127,7 @@ void NewWindowsTest::scriptLinkThatOpensAWindowRunsOnce() {
     QVERIFY(b.Load(Http(QStringLiteral("portal.html"))));
     int requests = 0;
     QStringList named;
-    b.control->OnNewWindow2 = [&](const QString& requested, bool& cancel) {
+    b.newWindow = [&](const QString& requested, bool& cancel) {
         ++requests;
         named << requested;
         cancel = true;
@@ -146,7 +149,7 @@ void NewWindowsTest::newWindowStormIsHeardThreeTimes() {
     Page(QStringLiteral("storm.html"), QStringLiteral("<title>storm</title>"));
     QVERIFY(b.Load(Http(QStringLiteral("storm.html"))));
     int requests = 0;
-    b.control->OnNewWindow2 = [&](const QString&, bool& cancel) {
+    b.newWindow = [&](const QString&, bool& cancel) {
         ++requests;
         cancel = true;
         // The restricted-site notice: the visitor takes a moment to dismiss it.
@@ -162,6 +165,26 @@ void NewWindowsTest::newWindowStormIsHeardThreeTimes() {
     QVERIFY(b.Load(Http(QStringLiteral("storm.html"))));
     b.Js(QStringLiteral("window.open('again.html')"));
     QTRY_COMPARE_WITH_TIMEOUT(requests, PageBurst::Heard + 1, EventTimeoutMs);
+}
+
+void NewWindowsTest::newWindowOfAControlWithoutListenerOpensHere_data() {
+    QTest::addColumn<QString>("request");
+    QTest::newRow("window.open") << "window.open('second.html')";
+    QTest::newRow("target=_blank") << "document.getElementById('blank').click()";
+}
+
+void NewWindowsTest::newWindowOfAControlWithoutListenerOpensHere() {
+    QFETCH(QString, request);
+    // As the procedure and information windows make theirs: no listener for its events.
+    Browser b(Factory(), QStringLiteral("TestWindow"), Browser::Listener::Nobody);
+    QVERIFY(b.Load(opener_));
+    const int windows = VisibleTopLevels();
+
+    b.Js(request);
+    // In place, the opener behind it in the history; still no window of its own.
+    QTRY_COMPARE_WITH_TIMEOUT(b.Uri(), QUrl::fromLocalFile(second_).toString(), EventTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(webkit_web_view_can_go_back(b.wk), EventTimeoutMs);
+    QCOMPARE(VisibleTopLevels(), windows);
 }
 
 QTEST_MAIN(NewWindowsTest)

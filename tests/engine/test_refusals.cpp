@@ -219,7 +219,7 @@ void RefusalsTest::permissionRequestsAreDenied() {
 void RefusalsTest::droppedLinkDoesNotNavigate() {
     Browser b(Factory());
     int newWindows = 0;
-    b.control->OnNewWindow2 = [&](const QString&, bool& cancel) {
+    b.newWindow = [&](const QString&, bool& cancel) {
         ++newWindows;
         cancel = true;
     };

@@ -215,7 +215,7 @@ void WebProcessTest::processWaitingForTheKioskIsNotEnded() {
                                 EventTimeoutMs);
     };
     bool noticeShown = false;
-    web.control->OnNewWindow2 = [&](const QString&, bool& cancel) {
+    web.newWindow = [&](const QString&, bool& cancel) {
         // As the web window refuses a site: a notice in a loop of its own until it is touched.
         cancel = true;
         QMessageBox notice(QMessageBox::Information, QString(), QStringLiteral("restricted"));

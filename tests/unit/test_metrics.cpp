@@ -246,9 +246,13 @@ void TestMetrics::everyFamilyOnceWithHelpAndType() {
 }
 
 void TestMetrics::onlyWhatMattersIsWrittenAtOnce() {
-    int notable = 0;
+    struct Listener : KioskMetrics::NotableEventListener {
+        int notable = 0;
+        void NotableEvent() override { ++notable; }
+    } listener;
+    int& notable = listener.notable;
     KioskMetrics& m = KioskMetrics::Instance();
-    m.OnNotableEvent([&notable] { ++notable; });
+    m.OnNotableEvent(&listener);
     m.CountTouch();
     QCOMPARE(notable, 0); // the next timed write tells touches
     m.CountOpened(OpenedPage::MenuButton, "部门职能");

@@ -536,13 +536,13 @@ void ContentWindowsTest::webWindowButtons() {
     KioskFixture k;
     QVERIFY(k.Start());
     OpenPage(Form2, k.settings.DistrictPortalUrl);
-    Unit2::NavigateTarget = k.settings.DistrictPortalUrl;
+    Form2->NavigateTarget = k.settings.DistrictPortalUrl;
     k.fake->log.Clear();
 
     QTest::mouseClick(Form2->findChild<SpeedButton*>(button), Qt::LeftButton);
     QCOMPARE(k.Log(), expected); // in particular no click and no show
     QCOMPARE(k.FrontName(), front);
-    QCOMPARE(Unit2::NavigateTarget, navigateTarget);
+    QCOMPARE(Form2->NavigateTarget, navigateTarget);
 }
 
 void ContentWindowsTest::layoutMatchesTheScreenPixels_data() {

@@ -30,7 +30,7 @@ private slots:
         QVERIFY(k.Start());
         k.fake->log.Clear();
         ExitSignals exitSignals;
-        exitSignals.EndThrough([&k] { EndAsFromTheExitButton(k.fake->platform); });
+        exitSignals.EndThrough(k.fake->platform);
 
         StderrCapture err;
         QCOMPARE(std::raise(number), 0);
@@ -45,7 +45,7 @@ private slots:
     void signalBeforeTheWindowsJustEnds() {
         KioskFixture k;
         ExitSignals exitSignals;
-        exitSignals.EndThrough([&k] { EndAsFromTheExitButton(k.fake->platform); });
+        exitSignals.EndThrough(k.fake->platform);
         QCOMPARE(std::raise(SIGTERM), 0);
         QTRY_COMPARE_WITH_TIMEOUT(k.Log(), QStringList{QStringLiteral("Terminate")}, 5000);
     }
@@ -65,7 +65,7 @@ private slots:
         k.fake->desktop.screenSize = QSize(1280, 1024);
         QVERIFY(k.Start());
         k.fake->log.Clear();
-        exitSignals.EndThrough([&k] { EndAsFromTheExitButton(k.fake->platform); });
+        exitSignals.EndThrough(k.fake->platform);
         QCOMPARE(k.Log(), (QStringList{QStringLiteral("SetDisplayMode 1280x1024"), "Terminate"}));
         // The byte the handler wrote is read too; it ends nothing twice.
         QTest::qWait(50);

@@ -97,7 +97,7 @@ void IdleResetTest::afterTheIdleTimeTheVisitIsForgotten() {
                           QStringLiteral("Navigate Form6 ") + blank,
                           QStringLiteral("Navigate Form1 /opt/kiosk/循环播放.swf"),
                       }));
-    QCOMPARE(Unit2::NavigateTarget, blank);
+    QCOMPARE(Form2->NavigateTarget, blank);
     QCOMPARE(err.Lines(), QStringList{QStringLiteral(
                               "kiosk: no touch for 180 s: back to the main menu, browsing data "
                               "cleared")});

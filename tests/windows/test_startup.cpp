@@ -40,7 +40,7 @@ void StartupTest::workingDirectoryBeforeBannerThenDisplaySwitchThenIntroduction(
         QStringLiteral("Navigate Form6 ") + intro,
     };
     QCOMPARE(k.Log(), expected);
-    QCOMPARE(Unit6::NavigateTarget, intro);
+    QCOMPARE(Form6->NavigateTarget, intro);
     QCOMPARE(QDir::current().absolutePath(), QDir(k.settings.ContentDir).absolutePath());
 }
 

@@ -62,10 +62,6 @@ private slots:
 void WebWindowTest::init() {
     // Each case reads its own refusal lines, whatever the cases before wrote within the second.
     FlushOperatorLog();
-    // The unit's texts are empty when the kiosk starts; each case starts from there.
-    Unit2::PendingUrl.clear();
-    Unit2::HoverUrl.clear();
-    Unit2::NavigateTarget.clear();
 }
 
 void WebWindowTest::statusTextReachesHoverUrlAndNavigateTarget() {
@@ -78,14 +74,14 @@ void WebWindowTest::statusTextReachesHoverUrlAndNavigateTarget() {
     };
     for (const QString& text : texts) {
         w.browser->RaiseStatusTextChange(text);
-        QCOMPARE(Unit2::HoverUrl, text);
-        QCOMPARE(Unit2::NavigateTarget, text);
+        QCOMPARE(Form2->HoverUrl, text);
+        QCOMPARE(Form2->NavigateTarget, text);
     }
     // Followed whether the window is shown or not.
     Form2->Hide();
     w.browser->RaiseStatusTextChange(QStringLiteral("http://www.lanchuan.cn/"));
-    QCOMPARE(Unit2::HoverUrl, QStringLiteral("http://www.lanchuan.cn/"));
-    QCOMPARE(Unit2::NavigateTarget, QStringLiteral("http://www.lanchuan.cn/"));
+    QCOMPARE(Form2->HoverUrl, QStringLiteral("http://www.lanchuan.cn/"));
+    QCOMPARE(Form2->NavigateTarget, QStringLiteral("http://www.lanchuan.cn/"));
     // Remembering is all it does.
     QCOMPARE(w.k.Log(), QStringList());
 }
@@ -148,7 +144,7 @@ void WebWindowTest::navigationIsJudgedByTheLinkPolicy() {
     WebWindow w;
     StderrCapture err;
     QCOMPARE(w.browser->RaiseBeforeNavigate2(address), cancelled);
-    QCOMPARE(Unit2::PendingUrl, address);
+    QCOMPARE(Form2->PendingUrl, address);
     QCOMPARE(w.browser->goBacks, stepsBack ? 1 : 0);
     const QStringList expectedLog = stepsBack ? QStringList{"GoBack Form2"} : QStringList();
     QCOMPARE(w.k.Log(), expectedLog);
@@ -229,7 +225,7 @@ void WebWindowTest::refusedNewWindowShowsNoticeThenTouchesTheCorner() {
     };
     QCOMPARE(w.k.Log(), expected);
     QCOMPARE(w.browser->navigated, QStringList());
-    QCOMPARE(Unit2::PendingUrl, hovered);
+    QCOMPARE(Form2->PendingUrl, hovered);
     QCOMPARE(RefusalLines(err),
              QStringList{QStringLiteral("kiosk: refused new window: ") + logged});
 }
@@ -255,7 +251,7 @@ void WebWindowTest::eventsDuringTheNoticeChangeNothingAfterIt() {
     };
     QCOMPARE(w.k.Log(), expected);
     QCOMPARE(w.browser->navigated, QStringList());
-    QCOMPARE(Unit2::HoverUrl, QStringLiteral("http://xzql.lanchuan.gov.cn/a.htm"));
+    QCOMPARE(Form2->HoverUrl, QStringLiteral("http://xzql.lanchuan.gov.cn/a.htm"));
 }
 
 // A script link whose script opens a window: loading the link again ran the script again, which
@@ -457,7 +453,7 @@ void WebWindowTest::allowedNewWindowLoadsInThisWindow() {
     StderrCapture err;
     QVERIFY(w.browser->RaiseNewWindow2());
     QCOMPARE(w.k.Log(), QStringList{QStringLiteral("Navigate Form2 ") + loaded});
-    QCOMPARE(Unit2::NavigateTarget, loaded);
+    QCOMPARE(Form2->NavigateTarget, loaded);
     QCOMPARE(RefusalLines(err), QStringList());
 
     // The engine reports that navigation back to the window's policy.
@@ -475,7 +471,7 @@ void WebWindowTest::newWindowLoadsTheTestedAddressNotAButtonsAddress() {
     w.browser->RaiseStatusTextChange(QStringLiteral("http://xzql.lanchuan.gov.cn/a.htm"));
     // A button of the window loads its own address through NavigateTarget; then, with no
     // status text in between, the page asks for a new window.
-    Unit2::NavigateTarget = w.k.settings.NewsPortalUrl;
+    Form2->NavigateTarget = w.k.settings.NewsPortalUrl;
     QVERIFY(w.browser->RaiseNewWindow2());
     QCOMPARE(w.browser->navigated,
              QStringList{QStringLiteral("http://xzql.lanchuan.gov.cn/a.htm")});

@@ -149,14 +149,14 @@ bool NavigationGate::NewWindowRequested(const QUrl& url) {
     // window.open would otherwise hold the visitor answering notices.
     if (inNewWindow_ || scripts_.QuietUnderWay() || !newWindows_.Admit())
         return false;
-    if (!control_.OnNewWindow2)
+    if (!control_.events_)
         return true; // the control opens the address in its own view
     bool cancel = false;
     inNewWindow_ = true;
     {
         // The page waits for the answer (the window's notice may be up meanwhile).
         const WebProcessRecovery::Waiting waiting(control_.View());
-        control_.OnNewWindow2(url.isEmpty() ? QString() : url.toString(), cancel);
+        control_.events_->OnNewWindow2(url.isEmpty() ? QString() : url.toString(), cancel);
     }
     inNewWindow_ = false;
     newWindows_.Answered();

@@ -69,8 +69,8 @@ struct WebKitBrowserControl::Signals {
                 return;
             self->recovery_->Loaded();
             CountSiteLoaded(QUrl(Text(webkit_web_view_get_uri(view))));
-            if (self->OnDocumentComplete)
-                self->OnDocumentComplete();
+            if (self->events_)
+                self->events_->OnDocumentComplete();
             return;
         }
     }
@@ -85,8 +85,9 @@ struct WebKitBrowserControl::Signals {
 
 WebKitBrowserControl::WebKitBrowserControl(ViewMaker newView, const KioskSettings& kiosk,
                                            std::shared_ptr<UnreachableSiteLog> unreachable,
-                                           QWidget* site, BannerScheme* banners)
-    : QWidget(site), newView_(std::move(newView)) {
+                                           QWidget* site, BrowserEvents* events,
+                                           BannerScheme* banners)
+    : QWidget(site), newView_(std::move(newView)), events_(events) {
     setObjectName(QStringLiteral("CppWebBrowser1"));
     // Qt holds the keyboard focus for the view and hands keys and focus on to it.
     setFocusPolicy(Qt::StrongFocus);
@@ -275,8 +276,8 @@ bool WebKitBrowserControl::AutoScrolling() const {
 
 bool WebKitBrowserControl::BeforeNavigate(const QString& address) {
     bool cancel = false;
-    if (OnBeforeNavigate2)
-        OnBeforeNavigate2(address, cancel);
+    if (events_)
+        events_->OnBeforeNavigate2(address, cancel);
     return !cancel;
 }
 
@@ -299,8 +300,8 @@ void WebKitBrowserControl::StatusText(const QString& text) {
     if (text == statusText_)
         return;
     statusText_ = text;
-    if (OnStatusTextChange)
-        OnStatusTextChange(text);
+    if (events_)
+        events_->OnStatusTextChange(text);
 }
 
 void WebKitBrowserControl::PressedInView() {

@@ -54,11 +54,12 @@ public:
     // Makes a view with the kiosk's scripts, in the process asked for.
     using ViewMaker = std::function<WebKitWebView*(WebKitUserContentManager*, ViewProcess)>;
 
-    // A control that fills `site`; it plays movies from `banners` when given one. The lines
-    // for unreachable sites go through `unreachable`, shared by the controls of one engine.
+    // A control that fills `site` and tells `events` (null: nobody) what happens in it; it
+    // plays movies from `banners` when given one. The lines for unreachable sites go through
+    // `unreachable`, shared by the controls of one engine.
     WebKitBrowserControl(ViewMaker newView, const KioskSettings& kiosk,
                          std::shared_ptr<UnreachableSiteLog> unreachable, QWidget* site,
-                         BannerScheme* banners = nullptr);
+                         BrowserEvents* events, BannerScheme* banners = nullptr);
     ~WebKitBrowserControl() override;
 
     void Navigate(const QString& address) override;
@@ -96,7 +97,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // The gate puts each navigation the engine asks about to the window (BeforeNavigate).
+    // The gate puts each navigation the engine asks about, and each request for a window, to
+    // the window (BeforeNavigate, events_).
     friend class NavigationGate;
     struct Signals;
     // Connects a new view's signals to this control and its parts.
@@ -116,6 +118,7 @@ private:
     void PressedInView();
 
     ViewMaker newView_;
+    BrowserEvents* events_;
     ViewProcess process_ = ViewProcess::Shared;
     ScriptAddressRunner scriptAddresses_;
     std::unique_ptr<PageScripts> scripts_;

@@ -235,12 +235,12 @@ WebKitBrowserFactory::~WebKitBrowserFactory() {
     g_clear_object(&context_);
 }
 
-std::unique_ptr<BrowserControl> WebKitBrowserFactory::Create(QWidget* site) {
+std::unique_ptr<BrowserControl> WebKitBrowserFactory::Create(QWidget* site, BrowserEvents* events) {
     auto control = std::make_unique<WebKitBrowserControl>(
         [this](WebKitUserContentManager* content, WebKitBrowserControl::ViewProcess process) {
             return NewView(content, process);
         },
-        kiosk_, unreachable_, site, banners_.get());
+        kiosk_, unreachable_, site, events, banners_.get());
     WebKitBrowserControl* made = control.get();
     live_.append(made);
     QObject::connect(made, &QObject::destroyed, &hearing_, [this, made] { live_.removeAll(made); });

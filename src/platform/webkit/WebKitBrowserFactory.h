@@ -39,7 +39,7 @@ public:
     WebKitBrowserFactory(const WebKitBrowserFactory&) = delete;
     WebKitBrowserFactory& operator=(const WebKitBrowserFactory&) = delete;
 
-    std::unique_ptr<BrowserControl> Create(QWidget* site) override;
+    std::unique_ptr<BrowserControl> Create(QWidget* site, BrowserEvents* events) override;
     // Each page's box dismissed and its loads stopped (they would hold the web process, and the
     // clearing with it); then cookies, cache and site storage of the context cleared, and every
     // control given a new view, which is how a view's history is emptied.

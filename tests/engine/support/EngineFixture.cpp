@@ -167,18 +167,20 @@ LoadWatch::~LoadWatch() {
     g_signal_handler_disconnect(view, failed);
 }
 
-Browser::Browser(BrowserFactory& factory, const QString& name) : site(std::make_unique<QWidget>()) {
+Browser::Browser(BrowserFactory& factory, const QString& name, Listener listener)
+    : site(std::make_unique<QWidget>()) {
     site->setObjectName(name);
     site->setGeometry(0, 0, 800, 600);
-    control = factory.Create(site.get());
+    switch (listener) {
+    case Listener::Test:
+        control = factory.Create(site.get(), this);
+        break;
+    case Listener::Nobody:
+        control = factory.Create(site.get(), nullptr);
+        break;
+    }
     view = dynamic_cast<WebKitBrowserControl*>(control.get());
     wk = view->View();
-    control->OnBeforeNavigate2 = [this](const QString& address, bool& cancel) {
-        addresses << address;
-        cancel = refuse && refuse(address);
-    };
-    control->OnStatusTextChange = [this](const QString& text) { statusTexts << text; };
-    control->OnDocumentComplete = [this] { ++completed; };
     site->show();
     site->activateWindow();
     exposed = QTest::qWaitForWindowExposed(site.get());
@@ -187,6 +189,24 @@ Browser::Browser(BrowserFactory& factory, const QString& name) : site(std::make_
 Browser::~Browser() {
     control.reset();
     site.reset();
+}
+
+void Browser::OnBeforeNavigate2(const QString& address, bool& Cancel) {
+    addresses << address;
+    Cancel = refuse && refuse(address);
+}
+
+void Browser::OnNewWindow2(const QString& requested, bool& Cancel) {
+    if (newWindow)
+        newWindow(requested, Cancel);
+}
+
+void Browser::OnStatusTextChange(const QString& text) {
+    statusTexts << text;
+}
+
+void Browser::OnDocumentComplete() {
+    ++completed;
 }
 
 bool Browser::Load(const QString& address) {

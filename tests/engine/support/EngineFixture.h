@@ -96,9 +96,12 @@ struct LoadWatch {
 
 // One control as a window of the kiosk has it: in a site widget that it fills, at the top left
 // of the screen. Records what the control reports; its handlers let everything through unless
-// told otherwise.
-struct Browser {
-    explicit Browser(BrowserFactory& factory, const QString& name = QStringLiteral("TestWindow"));
+// told otherwise. Made with Listener::Nobody, it hands the control no listener at all (the
+// windows that handle no browser event): nothing is recorded then.
+struct Browser : BrowserEvents {
+    enum class Listener { Test, Nobody };
+    explicit Browser(BrowserFactory& factory, const QString& name = QStringLiteral("TestWindow"),
+                     Listener listener = Listener::Test);
     ~Browser();
     Browser(const Browser&) = delete;
     Browser& operator=(const Browser&) = delete;
@@ -124,6 +127,14 @@ struct Browser {
     int completed = 0;
     bool exposed = false;
     std::function<bool(const QString&)> refuse;
+    // The test's own answer to a new-window request; without one the window lets the control
+    // open the requested address in place.
+    std::function<void(const QString& requested, bool& cancel)> newWindow;
+
+    void OnBeforeNavigate2(const QString& address, bool& Cancel) override;
+    void OnNewWindow2(const QString& requested, bool& Cancel) override;
+    void OnStatusTextChange(const QString& text) override;
+    void OnDocumentComplete() override;
 };
 
 quint16 FreePort();

@@ -124,8 +124,8 @@ void FakeDesktopServices::Terminate() {
     log_.Add(QStringLiteral("Terminate"));
 }
 
-FakeBrowserControl::FakeBrowserControl(FakeLog& log, QWidget* site)
-    : log_(log), widget_(new QWidget(site)) {
+FakeBrowserControl::FakeBrowserControl(FakeLog& log, QWidget* site, BrowserEvents* events)
+    : log_(log), widget_(new QWidget(site)), events_(events) {
     widget_->setObjectName(QStringLiteral("FakeBrowserView"));
     widget_->setGeometry(site->rect());
 }
@@ -152,30 +152,30 @@ QWidget* FakeBrowserControl::Widget() {
 
 bool FakeBrowserControl::RaiseBeforeNavigate2(const QString& address) {
     bool cancel = false;
-    if (OnBeforeNavigate2)
-        OnBeforeNavigate2(address, cancel);
+    if (events_)
+        events_->OnBeforeNavigate2(address, cancel);
     return cancel;
 }
 
 bool FakeBrowserControl::RaiseNewWindow2(const QString& engineAddress) {
     bool cancel = false;
-    if (OnNewWindow2)
-        OnNewWindow2(engineAddress, cancel);
+    if (events_)
+        events_->OnNewWindow2(engineAddress, cancel);
     return cancel;
 }
 
 void FakeBrowserControl::RaiseStatusTextChange(const QString& text) {
-    if (OnStatusTextChange)
-        OnStatusTextChange(text);
+    if (events_)
+        events_->OnStatusTextChange(text);
 }
 
 void FakeBrowserControl::RaiseDocumentComplete() {
-    if (OnDocumentComplete)
-        OnDocumentComplete();
+    if (events_)
+        events_->OnDocumentComplete();
 }
 
-std::unique_ptr<BrowserControl> FakeBrowserFactory::Create(QWidget* site) {
-    auto control = std::make_unique<FakeBrowserControl>(log_, site);
+std::unique_ptr<BrowserControl> FakeBrowserFactory::Create(QWidget* site, BrowserEvents* events) {
+    auto control = std::make_unique<FakeBrowserControl>(log_, site, events);
     all.push_back(control.get());
     return control;
 }

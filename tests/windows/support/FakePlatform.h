@@ -77,7 +77,7 @@ private:
 
 class FakeBrowserControl : public BrowserControl {
 public:
-    FakeBrowserControl(FakeLog& log, QWidget* site);
+    FakeBrowserControl(FakeLog& log, QWidget* site, BrowserEvents* events);
     ~FakeBrowserControl() override;
 
     void Navigate(const QString& address) override;
@@ -85,7 +85,8 @@ public:
     QWidget* Widget() override;
     void SetBackgroundColor(const QColor& color) override { background = color; }
 
-    // Raise the control's events as the engine would; return the handler's Cancel.
+    // Raise the control's events as the engine would, to the window that the control was made
+    // for (nothing happens when it listens to none); return the handler's Cancel.
     bool RaiseBeforeNavigate2(const QString& address);
     // `engineAddress`: what the engine names for the new window, "" for nothing.
     bool RaiseNewWindow2(const QString& engineAddress = QString());
@@ -100,12 +101,13 @@ public:
 private:
     FakeLog& log_;
     QWidget* widget_;
+    BrowserEvents* events_;
 };
 
 class FakeBrowserFactory : public BrowserFactory {
 public:
     explicit FakeBrowserFactory(FakeLog& log) : log_(log) {}
-    std::unique_ptr<BrowserControl> Create(QWidget* site) override;
+    std::unique_ptr<BrowserControl> Create(QWidget* site, BrowserEvents* events) override;
     void ClearBrowsingData() override;
 
     // The control made for a window, by the window's name ("Form2"); null when none.
