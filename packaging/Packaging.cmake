@@ -3,10 +3,12 @@
 #                         kiosk.ini -> /etc
 #   /usr/bin/             kiosk-passcode, kiosk-check
 #   /usr/share/kiosk/     the sample deployment's content, the default ContentDir
-#   /usr/share/doc/kiosk/ the operator's guide, copyright, changelog; /usr/share/man: man pages
+#   /usr/share/doc/kiosk/ the operator's guide, copyright, changelog, examples (Prometheus,
+#                         the Ansible role); /usr/share/man: man pages
 #   /etc/kiosk/kiosk.ini  the settings (a conffile: an upgrade never overwrites an edited one)
 #   /etc/X11/kiosk.conf   the session's X server: no console switch, no Ctrl+Alt+Backspace
-#   /lib/systemd/system/  kiosk.service, kiosk-stopped.service; the polkit rule for shutdown
+#   /lib/systemd/system/  kiosk.service, kiosk-stopped.service, kiosk-wakealarm.service; the
+#                         polkit rule for shutdown
 set(KIOSK_PKG_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(KIOSK_LIB_DIR lib/kiosk)
 set(KIOSK_CONTENT_DIR /usr/share/kiosk/content)
@@ -14,7 +16,7 @@ set(KIOSK_CONTENT_DIR /usr/share/kiosk/content)
 install(TARGETS kiosk RUNTIME DESTINATION ${KIOSK_LIB_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/deploy/循环播放.swf DESTINATION ${KIOSK_LIB_DIR})
 install(PROGRAMS ${KIOSK_PKG_DIR}/kiosk-session ${KIOSK_PKG_DIR}/kiosk-stopped
-        DESTINATION ${KIOSK_LIB_DIR})
+        ${KIOSK_PKG_DIR}/kiosk-wakealarm DESTINATION ${KIOSK_LIB_DIR})
 # The banner's Flash player (Ruffle, fetched by scripts/fetch-ruffle), its runtime only; its
 # licences go into the package's copyright file.
 install(DIRECTORY ${KIOSK_FLASH_PLAYER_DIR}/ DESTINATION ${KIOSK_LIB_DIR}/ruffle
@@ -57,7 +59,7 @@ ${apache}")
 install(TARGETS kiosk-passcode kiosk-check RUNTIME DESTINATION bin)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/deploy/content/ DESTINATION share/kiosk/content)
 install(FILES ${KIOSK_PKG_DIR}/kiosk.service ${KIOSK_PKG_DIR}/kiosk-stopped.service
-        DESTINATION /lib/systemd/system)
+        ${KIOSK_PKG_DIR}/kiosk-wakealarm.service DESTINATION /lib/systemd/system)
 install(FILES ${KIOSK_PKG_DIR}/kiosk-xorg.conf DESTINATION /etc/X11 RENAME kiosk.conf)
 install(FILES ${KIOSK_PKG_DIR}/50-kiosk.rules DESTINATION share/polkit-1/rules.d)
 
@@ -88,6 +90,9 @@ install(FILES ${KIOSK_PKG_DIR}/doc/guide.md DESTINATION share/doc/kiosk)
 # What the IT desk loads into its Prometheus to watch the kiosks (the guide, "Watching many
 # kiosks").
 install(DIRECTORY ${KIOSK_PKG_DIR}/doc/examples/ DESTINATION share/doc/kiosk/examples)
+# The Ansible role and a sample playbook and inventory that set up many kiosks at once (the
+# guide, "Setting up many kiosks").
+install(DIRECTORY ${KIOSK_PKG_DIR}/ansible/ DESTINATION share/doc/kiosk/examples/ansible)
 set(KIOSK_DOCS_COMPRESSED)
 foreach(doc changelog man/kiosk.8 man/kiosk-check.8 man/kiosk-passcode.1)
   get_filename_component(name ${doc} NAME)

@@ -1,6 +1,7 @@
 #include "app/WindowSet.h"
 
 #include "app/IdleReset.h"
+#include "app/OfficeHoursControl.h"
 #include "catalogue/DepartmentCatalogue.h"
 #include "catalogue/ProcedureCatalogue.h"
 #include "content/InformationWindow.h"
@@ -43,11 +44,22 @@ template <typename Form> void Destroy(Form*& reference) {
 }
 
 IdleReset* idleReset = nullptr;
+OfficeHoursControl* officeHours = nullptr;
 
 } // namespace
 
 IdleReset* WindowSetIdleReset() {
     return idleReset;
+}
+
+OfficeHoursControl* WindowSetOfficeHours() {
+    return officeHours;
+}
+
+OfficeHoursControl* StartOfficeHours(Platform& platform, std::function<QDateTime()> clock) {
+    return new OfficeHoursControl(
+        platform, OfficeSchedule(*platform.settings.Hours, platform.settings.Calendar),
+        std::move(clock));
 }
 
 bool CreateWindowSet(Platform& platform) {
@@ -68,6 +80,8 @@ bool CreateWindowSet(Platform& platform) {
     if (platform.settings.IdleResetSeconds > 0)
         idleReset =
             new IdleReset(platform, std::chrono::seconds(platform.settings.IdleResetSeconds));
+    if (platform.settings.Hours)
+        officeHours = StartOfficeHours(platform, [] { return QDateTime::currentDateTime(); });
     return true;
 }
 
@@ -80,7 +94,7 @@ void EndAsFromTheExitButton(Platform& platform) {
     });
 }
 
-ResetOutcome ResetForNextVisitor(Platform& platform) {
+ResetOutcome ResetForNextVisitor(Platform& platform, ResetCause cause) {
     if (QWidget* box = QApplication::activeModalWidget()) {
         box->close();
         return ResetOutcome::BoxClosed;
@@ -104,9 +118,17 @@ ResetOutcome ResetForNextVisitor(Platform& platform) {
     if (Form1)
         Form1->ResetForNextVisitor();
     KioskMetrics::Instance().CountIdleReset();
-    WriteOperatorLog(QStringLiteral("no touch for %1 s: back to the main menu, browsing data "
-                                    "cleared")
-                         .arg(platform.settings.IdleResetSeconds));
+    switch (cause) {
+    case ResetCause::Idle:
+        WriteOperatorLog(QStringLiteral("no touch for %1 s: back to the main menu, browsing "
+                                        "data cleared")
+                             .arg(platform.settings.IdleResetSeconds));
+        break;
+    case ResetCause::OfficeHours:
+        WriteOperatorLog(QStringLiteral("outside the office hours: back to the main menu, "
+                                        "browsing data cleared"));
+        break;
+    }
     return ResetOutcome::Done;
 }
 
@@ -116,6 +138,8 @@ void ShowMainWindow() {
 }
 
 void DestroyWindowSet() {
+    delete officeHours;
+    officeHours = nullptr;
     delete idleReset;
     idleReset = nullptr;
     Destroy(Form6);

@@ -3,6 +3,10 @@
 #include "app/IdleReset.h"
 #include "platform/Platform.h"
 
+#include <QDateTime>
+
+#include <functional>
+
 // Creates the nine windows once, in their fixed order. For each: its controls from its layout,
 // its constructor body, its OnCreate handler (an exception there is shown in the exception box
 // and creation goes on), then it is shown if its layout says so. An exception anywhere else
@@ -21,7 +25,9 @@ void DestroyWindowSet();
 // the selections and the keyboard's state forgotten; one line in the operator log. A modal box
 // still up is closed first and nothing else done (BoxClosed): the handler that opened it
 // finishes before the windows go.
-ResetOutcome ResetForNextVisitor(Platform& platform);
+// Why: the visitor left (IdleResetSeconds), or the office's hours ended; its log line says which.
+enum class ResetCause { Idle, OfficeHours };
+ResetOutcome ResetForNextVisitor(Platform& platform, ResetCause cause = ResetCause::Idle);
 
 // The end the main menu's exit button gives: the display mode put back, then the application
 // ends. For the signals that end the kiosk from outside.
@@ -29,6 +35,13 @@ void EndAsFromTheExitButton(Platform& platform);
 
 // The idle reset of the running window set; null when IdleResetSeconds is 0.
 IdleReset* WindowSetIdleReset();
+
+class OfficeHoursControl;
+// The office's hours of the running window set, on the machine's clock; null without
+// OfficeHours.
+OfficeHoursControl* WindowSetOfficeHours();
+// The office's hours on `clock` for the window set of `platform`.
+OfficeHoursControl* StartOfficeHours(Platform& platform, std::function<QDateTime()> clock);
 
 // Maps the family names the layouts use onto installed families.
 void InstallFontSubstitutions();

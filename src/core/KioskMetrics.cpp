@@ -100,6 +100,13 @@ QList<MetricFamily> KioskMetricFamilies(const KioskMetricsSnapshot& s) {
                    *s.screenColours);
     out << One("kiosk_screen_should_be_on", "1 while the screen is meant to be on.", Gauge,
                s.screenShouldBeOn ? 1 : 0);
+    out << One("kiosk_office_closes_timestamp_seconds",
+               "When the office's hours next turn the screen off or shut the PC down; 0 while "
+               "they keep it off, and without hours.",
+               Gauge, s.officeCloses);
+    out << One("kiosk_office_opens_timestamp_seconds",
+               "When the office's hours next turn the screen on after that; 0 without hours.",
+               Gauge, s.officeOpens);
     out << One("kiosk_watchdog_enabled", "1 once the kiosk knows that systemd's watchdog is on.",
                Gauge, s.watchdogEnabled ? 1 : 0);
     out << One("kiosk_keypad_throttle_delaying",
@@ -278,6 +285,15 @@ void KioskMetrics::SetScreenShouldBeOn(bool on) {
     {
         QMutexLocker lock(&mutex_);
         counts_.screenShouldBeOn = on;
+    }
+    Notable();
+}
+
+void KioskMetrics::SetOfficeHours(double closes, double opens) {
+    {
+        QMutexLocker lock(&mutex_);
+        counts_.officeCloses = closes;
+        counts_.officeOpens = opens;
     }
     Notable();
 }

@@ -41,6 +41,12 @@ struct KioskMetricsSnapshot {
     double screenPaintedTime = 0;
     std::optional<int> screenColours; // distinct colours in the last sample
     bool screenShouldBeOn = true;
+    // The office's hours, seconds since the epoch: when they next turn the screen off or shut
+    // the PC down (0 while they keep it off, and without hours), and when they next turn it on
+    // after that (0 without hours). Known ahead, so that a PC shut down by them is expected to
+    // be silent whenever its last scrape was.
+    double officeCloses = 0;
+    double officeOpens = 0;
     bool watchdogEnabled = false;
     bool keypadDelaying = false;
 
@@ -100,6 +106,8 @@ public:
     void SetWatchdogEnabled(bool enabled);
     // Whether the screen is meant to be on now (a working calendar's hours); on until told.
     void SetScreenShouldBeOn(bool on);
+    // The office's next closing and the opening after it (see the snapshot).
+    void SetOfficeHours(double closes, double opens);
 
     // The counts; the sampled state (screen, windows, display) is the writer's to add.
     KioskMetricsSnapshot Snapshot() const;

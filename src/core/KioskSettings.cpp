@@ -85,6 +85,65 @@ std::optional<QString> HostNameAlone(const QString& text) {
     return LoadedHost(url);
 }
 
+// The schedule's settings; each value is parsed where its type lives, so that a message says
+// the same wherever it is read.
+template <typename Fail>
+void ReadOfficeHours(const QSettings& ini, const QString& path, KioskSettings& s, Fail&& fail) {
+    auto error = [&](const char* key, const QString& message) {
+        fail(SettingsError{QLatin1String(key), message});
+    };
+    const QString hours = ReadText(ini, QStringLiteral("OfficeHours"));
+    if (!hours.isEmpty()) {
+        auto parsed = OfficeHours::Parse(hours);
+        if (auto* message = std::get_if<QString>(&parsed))
+            error("OfficeHours", *message);
+        else
+            s.Hours = std::get<OfficeHours>(std::move(parsed));
+    }
+    // The rest-day scheduler shuts the PC down by its own clock; two schedules would fight.
+    if (s.Hours && s.RestDayScheduler)
+        error("OfficeHours", QStringLiteral("cannot be used with RestDayScheduler=true (each "
+                                            "switches the kiosk off by its own times); set "
+                                            "RestDayScheduler=false"));
+    const QString calendar = ReadText(ini, QStringLiteral("WorkingCalendar"));
+    if (!calendar.isEmpty()) {
+        const QString file = QFileInfo(path).absoluteDir().absoluteFilePath(calendar);
+        auto loaded = WorkingCalendar::Load(file);
+        if (auto* message = std::get_if<QString>(&loaded))
+            error("WorkingCalendar", *message);
+        else
+            s.Calendar = std::get<WorkingCalendar>(std::move(loaded));
+    }
+    const QString offHours = ReadText(ini, QStringLiteral("OffHours"));
+    if (!offHours.isEmpty()) {
+        const auto parsed = ParseOffHoursAction(offHours);
+        if (auto* message = std::get_if<QString>(&parsed))
+            error("OffHours", *message);
+        else
+            s.OffHours = std::get<OffHoursAction>(parsed);
+    }
+    const QString wake = ReadText(ini, QStringLiteral("WakeMinutes"));
+    if (!wake.isEmpty()) {
+        bool number = false;
+        s.WakeMinutes = wake.toInt(&number);
+        if (!number || s.WakeMinutes < 1 || s.WakeMinutes > 720)
+            error("WakeMinutes", QStringLiteral("must be a number of minutes from 1 to 720"));
+    }
+    const QString maintenance = ReadText(ini, QStringLiteral("MaintenanceTime"));
+    if (!maintenance.isEmpty()) {
+        const auto parsed = ParseTimeOfDay(maintenance);
+        if (auto* message = std::get_if<QString>(&parsed))
+            error("MaintenanceTime", *message);
+        else
+            s.MaintenanceTime = std::get<QTime>(parsed);
+    }
+    // The restart would end a visitor's visit and blank the screen in the office's hours.
+    if (s.Hours && s.Hours->ContainsTimeOfDay(s.MaintenanceTime))
+        error("MaintenanceTime",
+              QStringLiteral("%1 lies inside OfficeHours; it must be outside the hours")
+                  .arg(s.MaintenanceTime.toString(QStringLiteral("HH:mm"))));
+}
+
 } // namespace
 
 const QStringList& KnownSettingKeys() {
@@ -113,6 +172,11 @@ const QStringList& KnownSettingKeys() {
         QStringLiteral("ContentEncoding"),
         QStringLiteral("IdleResetSeconds"),
         QStringLiteral("MetricsDir"),
+        QStringLiteral("OfficeHours"),
+        QStringLiteral("WorkingCalendar"),
+        QStringLiteral("OffHours"),
+        QStringLiteral("WakeMinutes"),
+        QStringLiteral("MaintenanceTime"),
     };
     return keys;
 }
@@ -241,6 +305,8 @@ SettingsReport CheckSettingsAt(const QString& path) {
     else if (!flag.isEmpty() && flag != QLatin1String("false") && flag != QLatin1String("0"))
         fail(SettingsError{QStringLiteral("RestDayScheduler"),
                            QStringLiteral("must be true or false")});
+
+    ReadOfficeHours(ini, path, s, fail);
 
     if (!s.ProxyUrl.isEmpty() && !IsProxyAddress(s.ProxyUrl))
         fail(SettingsError{

@@ -3,10 +3,13 @@
 #include "core/ContentFiles.h"
 #include "core/DefaultCodeHashes.h"
 #include "core/MetricsFile.h"
+#include "core/OfficeHours.h"
+#include "core/WorkingCalendar.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include <optional>
 #include <variant>
@@ -63,6 +66,17 @@ struct KioskSettings {
     // The folder of node exporter's textfile collector the kiosk writes its metrics file into;
     // empty, or a folder that does not exist: no metrics written.
     QString MetricsDir = QString::fromLatin1(DefaultMetricsDir);
+
+    // The office's hours; none: the kiosk is on at all times and keeps no schedule.
+    std::optional<OfficeHours> Hours;
+    // The holidays and working weekend days (the file WorkingCalendar names, beside the settings
+    // file); without it, Monday to Friday are the working days.
+    WorkingCalendar Calendar;
+    OffHoursAction OffHours = OffHoursAction::ScreenOff;
+    // How long a touch outside the hours keeps the screen on.
+    int WakeMinutes = 10;
+    // When, outside the hours, the kiosk starts afresh as a new process.
+    QTime MaintenanceTime = QTime(3, 0);
 
     // The file these were read from, as the operator edits it (the target of a link): what
     // the messages about them name.

@@ -12,6 +12,9 @@ enum class VirtualKey { PageUp = 0x21, PageDown = 0x22, Up = 0x26, Down = 0x28 }
 
 enum class PointerButton { Left, Middle };
 
+// The screen's own power: lit, or dark as the monitor's power saving makes it.
+enum class ScreenPower { On, Off };
+
 // A mode of the display's primary output, as the desktop read it.
 struct DisplayMode {
     QSize size;     // of the primary output
@@ -65,6 +68,9 @@ public:
     // the primary selection (whichever program holds them), and the keyboard's locked and
     // latched modifiers and its group (Caps Lock left on), back as they were at start.
     virtual void ForgetVisitorInput() = 0;
+    // Lights the screen or makes it dark (the monitor's power saving, the display's own
+    // timeouts left off either way). Returns false when the display cannot; the kiosk goes on.
+    virtual bool SetScreenPower(ScreenPower power) = 0;
 
     // The application object's default exception box: the message (full stop added) under the
     // application title, error icon, one OK button.

@@ -77,6 +77,15 @@ ROWS = [
     Row("shell command's program not installed",
         "kiosk.ini: ShellCommand: shell command's program konsole: not found on PATH (",
         NOT_RUN, 1),
+    # The office's hours and calendar: the key, and for the calendar its file and line.
+    Row("working calendar line not a date",
+        'kiosk.ini: WorkingCalendar: holidays.txt line 3: "National Day" is not a date '
+        '(YYYY-MM-DD) followed by off or on', 2, 2),
+    Row("office hours with the rest-day scheduler",
+        "kiosk.ini: OfficeHours: cannot be used with RestDayScheduler=true", 2, 2),
+    Row("maintenance time inside the office hours",
+        "kiosk.ini: MaintenanceTime: 12:00 lies inside OfficeHours; it must be outside the hours",
+        2, 2),
     Row("content directory missing",
         "kiosk.ini: ContentDir: content directory {d}/missing: does not exist", 2, 2),
     Row("content directory unreadable",
@@ -183,6 +192,14 @@ def prepare(row: Row, source: pathlib.Path, d: pathlib.Path, kiosk_dir: pathlib.
                         + f'ShellCode="{short_shell_code}"\n'.encode())
     elif name == "code in the clear":
         ini.write_bytes(text + b"ExitCode=12\n")
+    elif name == "working calendar line not a date":
+        (d / "holidays.txt").write_text("# holidays\n2026-10-01 off\nNational Day\n")
+        ini.write_bytes(text + b"OfficeHours=08:00-17:30\nWorkingCalendar=holidays.txt\n")
+    elif name == "office hours with the rest-day scheduler":
+        ini.write_bytes(set_setting(text, "RestDayScheduler", "true") +
+                        b"OfficeHours=08:00-17:30\n")
+    elif name == "maintenance time inside the office hours":
+        ini.write_bytes(text + b"OfficeHours=08:00-17:30\nMaintenanceTime=12:00\n")
     elif name == "content directory missing":
         ini.write_bytes(set_setting(text, "ContentDir", "missing"))
     elif name == "setting given twice":

@@ -102,6 +102,18 @@ class Container:
         chroot, into the cache that the booted system installs from."""
         self._chroot("apt-get", "install", "-y", "-q", "--download-only", *packages)
 
+    def install(self, *packages: str) -> None:
+        """Installs PACKAGES into the tree before the boot, as a machine comes installed (the
+        packages a test's target has before the software under test arrives). No service
+        starts meanwhile: a daemon started in the chroot would run on this machine's network."""
+        policy = self.root / "usr/sbin/policy-rc.d"
+        policy.write_text("#!/bin/sh\n# No service starts while the tree is being made.\nexit 101\n")
+        policy.chmod(0o755)
+        try:
+            self._chroot("apt-get", "install", "-y", "-q", "--no-install-recommends", *packages)
+        finally:
+            policy.unlink()
+
     def _chroot(self, *args: str) -> None:
         archives = self.root / "var/cache/apt/archives"
         _run(["mount", "--bind", ARCHIVES, archives])

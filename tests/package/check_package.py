@@ -133,6 +133,9 @@ def main() -> int:
                 "/usr/lib/kiosk/kiosk": "-rwxr-xr-x",
                 "/usr/lib/kiosk/kiosk-session": "-rwxr-xr-x",
                 "/usr/lib/kiosk/kiosk-stopped": "-rwxr-xr-x",
+                "/usr/lib/kiosk/kiosk-wakealarm": "-rwxr-xr-x",
+                "/lib/systemd/system/kiosk-wakealarm.service": "-rw-r--r--",
+                "/usr/share/doc/kiosk/examples/working-calendar.txt": "-rw-r--r--",
                 "/lib/systemd/system/kiosk-stopped.service": "-rw-r--r--",
                 "/etc/X11/kiosk.conf": "-rw-r--r--",
                 # The operator's documentation, as Debian packages carry it.
@@ -155,6 +158,12 @@ def main() -> int:
                 # Holds the codes' hashes: not for every user (postinst gives it to group kiosk).
                 "/etc/kiosk/kiosk.ini": "-rw-r-----",
             }
+            # The Ansible role and its sample playbook, as in the source.
+            ansible = source / "packaging" / "ansible"
+            for item in sorted(ansible.rglob("*")):
+                inside = f"/usr/share/doc/kiosk/examples/ansible/{item.relative_to(ansible)}"
+                expected[inside] = "drwxr-xr-x" if item.is_dir() else "-rw-r--r--"
+            expected["/usr/share/doc/kiosk/examples/ansible"] = "drwxr-xr-x"
             for content in sorted((source / "deploy" / "content").iterdir()):
                 expected[f"/usr/share/kiosk/content/{content.name}"] = "-rw-r--r--"
             # The banner's Flash player: its runtime only (its files' names carry the hashes of
@@ -277,6 +286,7 @@ def main() -> int:
         with r.section("systemd unit"):
             unit = root / "lib/systemd/system/kiosk.service"
             stopped = root / "lib/systemd/system/kiosk-stopped.service"
+            wakealarm = root / "lib/systemd/system/kiosk-wakealarm.service"
             # The units as installed: their programs are looked up in the package's tree, beside
             # this machine's own units (the targets they are ordered against). The man page
             # they name is checked above.
@@ -284,7 +294,7 @@ def main() -> int:
                 if host_unit.is_file() and not (unit.parent / host_unit.name).exists():
                     (unit.parent / host_unit.name).write_bytes(host_unit.read_bytes())
             # The programs of other packages they run (chvt) come from this machine.
-            for unit_file in (unit, stopped):
+            for unit_file in (unit, stopped, wakealarm):
                 for program in re.findall(r"^Exec\w+=[-+!@:]*(/\S+)", unit_file.read_text(), re.M):
                     inside = root / program.lstrip("/")
                     if not inside.exists() and pathlib.Path(program).exists():
@@ -293,7 +303,8 @@ def main() -> int:
                         inside.chmod(0o755)
             verify = run("systemd-analyze", "verify", "--man=no", f"--root={root}",
                          "/lib/systemd/system/kiosk.service",
-                         "/lib/systemd/system/kiosk-stopped.service")
+                         "/lib/systemd/system/kiosk-stopped.service",
+                         "/lib/systemd/system/kiosk-wakealarm.service")
             r.check("systemd-analyze verify: no complaint",
                     verify.returncode == 0 and not verify.stdout.strip() and
                     not verify.stderr.strip(), (verify.stdout + verify.stderr).strip())

@@ -96,6 +96,8 @@ void TestMetrics::counts_data() {
                                         "kiosk_keypad_throttle_delaying 0",
                                         "kiosk_screen_painted_timestamp_seconds 0",
                                         "kiosk_screen_should_be_on 1",
+                                        "kiosk_office_closes_timestamp_seconds 0",
+                                        "kiosk_office_opens_timestamp_seconds 0",
                                         "kiosk_watchdog_enabled 0",
                                     }
                                  << QStringList{"kiosk_site_unreachable", "kiosk_pages_opened",
@@ -169,6 +171,7 @@ void TestMetrics::counts_data() {
                m.CountKeypadWrong();
                m.SetWatchdogEnabled(true);
                m.SetScreenShouldBeOn(false);
+               m.SetOfficeHours(0, 1798675200);
            })
         << QStringList{"kiosk_refused_total{request=\"navigation\"} 0",
                        "kiosk_refused_total{request=\"new_window\"} 1",
@@ -176,7 +179,9 @@ void TestMetrics::counts_data() {
                        "kiosk_touches_total 2",
                        "kiosk_keypad_wrong_confirmations_total 1",
                        "kiosk_watchdog_enabled 1",
-                       "kiosk_screen_should_be_on 0"}
+                       "kiosk_screen_should_be_on 0",
+                       "kiosk_office_closes_timestamp_seconds 0",
+                       "kiosk_office_opens_timestamp_seconds 1798675200"}
         << QStringList{};
     // The operator log's one funnel of refusals counts them too.
     QTest::newRow("a logged refusal is counted") << Steps([](KioskMetrics&) {

@@ -110,6 +110,52 @@ private slots:
         QVERIFY(run.out.contains("ExitCode=\"$argon2id$v=19$m="));
     }
 
+    // --verify: the hash string as kiosk.ini holds it, then the code, both on standard input.
+    void verifiesAHashAgainstACode_data() {
+        QTest::addColumn<QByteArray>("hashLine");
+        QTest::addColumn<QByteArray>("codeLine");
+        QTest::addColumn<int>("exitCode");
+        const QByteArray hash =
+            HashPasscode(QStringLiteral("2314"), MinimalPasscodeCost).toLatin1();
+        QTest::newRow("the code's hash") << hash + '\n' << QByteArray("2314\n") << 0;
+        QTest::newRow("quoted as in kiosk.ini") << '"' + hash + "\"\n" << QByteArray("2314\n") << 0;
+        QTest::newRow("CR LF line ends") << hash + "\r\n" << QByteArray("2314\r\n") << 0;
+        QTest::newRow("no newline after the code") << hash + '\n' << QByteArray("2314") << 0;
+        QTest::newRow("another code") << hash + '\n' << QByteArray("2315\n") << 4;
+        QTest::newRow("one digit more") << hash + '\n' << QByteArray("23141\n") << 4;
+        QTest::newRow("one digit less") << hash + '\n' << QByteArray("231\n") << 4;
+        QTest::newRow("an empty hash line") << QByteArray("\n") << QByteArray("2314\n") << 4;
+        QTest::newRow("a hash cut short") << hash.chopped(4) + '\n' << QByteArray("2314\n") << 4;
+        QTest::newRow("the code where the hash belongs")
+            << QByteArray("2314\n") << QByteArray("2314\n") << 4;
+        QTest::newRow("a code beyond the keypad") << hash + '\n' << QByteArray("2316\n") << 1;
+        QTest::newRow("no code line") << hash + '\n' << QByteArray() << 1;
+    }
+
+    void verifiesAHashAgainstACode() {
+        QFETCH(QByteArray, hashLine);
+        QFETCH(QByteArray, codeLine);
+        QFETCH(int, exitCode);
+
+        const Run run = RunTool(hashLine + codeLine, {QStringLiteral("--verify")});
+        QCOMPARE(run.exitCode, exitCode);
+        // The answer is the exit status alone: neither the code nor the hash is ever shown.
+        QCOMPARE(run.out, QByteArray());
+        if (exitCode != 1)
+            QCOMPARE(run.err, QByteArray());
+        QVERIFY2(!run.err.contains("2314") && !run.err.contains("$argon2id"), run.err.constData());
+    }
+
+    void verifyTakesNoOtherArgument() {
+        const QByteArray hash =
+            HashPasscode(QStringLiteral("2314"), MinimalPasscodeCost).toLatin1();
+        const Run run =
+            RunTool(hash + "\n2314\n", {QStringLiteral("--verify"), QStringLiteral("2314")});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY(!run.err.contains("2314"));
+    }
+
     // A code passed as an argument would sit in the shell's history: refused, and not repeated.
     void refusesTheCodeAsAnArgument() {
         const Run run = RunTool(QByteArray("23\n"), {QStringLiteral("4415241")});

@@ -49,6 +49,8 @@ class SettingsTest : public QObject {
     Q_OBJECT
 private slots:
     void validDeploymentReadsAsWritten();
+    void officeHours_data();
+    void officeHours();
     void invariantBroken_data();
     void invariantBroken();
     void costAtTheCapIsAccepted();
@@ -97,6 +99,11 @@ void SettingsTest::validDeploymentReadsAsWritten() {
     QCOMPARE(s->IdleResetSeconds, 0); // off unless asked for
     // Metrics go where Debian's node exporter reads text files.
     QCOMPARE(s->MetricsDir, QStringLiteral("/var/lib/prometheus/node-exporter"));
+    // No hours: on at all times, no schedule.
+    QVERIFY(!s->Hours);
+    QCOMPARE(s->OffHours, OffHoursAction::ScreenOff);
+    QCOMPARE(s->WakeMinutes, 10);
+    QCOMPARE(s->MaintenanceTime, QTime(3, 0));
     // What the kiosk loads into the web window passes its own policy.
     const LinkPolicy policy(*s);
     for (const QString& address :
@@ -260,6 +267,98 @@ void SettingsTest::invariantBroken() {
     QCOMPARE(error->key, namedKey);
     QVERIFY(error->Text().contains(namedKey));
     QVERIFY(!error->message.isEmpty());
+}
+
+using SettingValues = QMap<QString, QString>;
+
+void SettingsTest::officeHours_data() {
+    QTest::addColumn<SettingValues>("values");
+    QTest::addColumn<QByteArray>("calendar"); // written as holidays.txt beside the file
+    QTest::addColumn<QString>("key");         // empty: accepted
+    QTest::addColumn<QString>("message");
+    using Values = QMap<QString, QString>;
+    const QByteArray calendar("# holidays\n2026-10-01 off\n2026-10-10 on\n");
+    const Values hours{{"OfficeHours", "08:00-12:00,13:30-17:30"},
+                       {"WorkingCalendar", "holidays.txt"}};
+    const auto with = [&hours](Values more) {
+        for (auto it = hours.begin(); it != hours.end(); ++it)
+            if (!more.contains(it.key()))
+                more.insert(it.key(), it.value());
+        return more;
+    };
+    QTest::newRow("every key") << with({{"OffHours", "power-off"},
+                                        {"WakeMinutes", "5"},
+                                        {"MaintenanceTime", "02:30"}})
+                               << calendar << ""
+                               << "";
+    QTest::newRow("hours written unquoted with a blank")
+        << Values{{"OfficeHours", "08:00-12:00, 13:30-17:30"}} << calendar << ""
+        << "";
+    QTest::newRow("hours malformed") << with({{"OfficeHours", "8-17"}}) << calendar << "OfficeHours"
+                                     << "\"8-17\"";
+    QTest::newRow("calendar line not a date")
+        << hours << QByteArray("2026-10-01 off\nNational Day\n") << "WorkingCalendar"
+        << "holidays.txt line 2: \"National Day\" is not a date";
+    QTest::newRow("calendar date given twice with both words")
+        << hours << QByteArray("2026-10-01 off\n\n2026-10-01 on\n") << "WorkingCalendar"
+        << "holidays.txt line 3: 2026-10-01 is given again (first on line 1)";
+    QTest::newRow("calendar missing")
+        << with({{"WorkingCalendar", "no-such.txt"}}) << calendar << "WorkingCalendar"
+        << "no-such.txt: cannot be read";
+    QTest::newRow("off hours unknown") << with({{"OffHours", "sleep"}}) << calendar << "OffHours"
+                                       << "\"sleep\"";
+    QTest::newRow("wake minutes zero") << with({{"WakeMinutes", "0"}}) << calendar << "WakeMinutes"
+                                       << "from 1";
+    QTest::newRow("maintenance time malformed")
+        << with({{"MaintenanceTime", "3am"}}) << calendar << "MaintenanceTime"
+        << "\"3am\"";
+    QTest::newRow("maintenance time inside the hours")
+        << with({{"MaintenanceTime", "10:00"}}) << calendar << "MaintenanceTime"
+        << "10:00 lies inside OfficeHours";
+    QTest::newRow("the default maintenance time inside night hours")
+        << with({{"OfficeHours", "22:00-04:00"}}) << calendar << "MaintenanceTime"
+        << "03:00 lies inside OfficeHours";
+    QTest::newRow("with the rest-day scheduler")
+        << with({{"RestDayScheduler", "true"}}) << calendar << "OfficeHours"
+        << "RestDayScheduler=true";
+}
+
+void SettingsTest::officeHours() {
+    QFETCH(SettingValues, values);
+    QFETCH(QByteArray, calendar);
+    QFETCH(QString, key);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("holidays.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(calendar);
+    file.close();
+    QMap<QString, QString> all = ValidIni();
+    all.insert(values);
+    const SettingsResult result = LoadKioskSettings(WriteIni(dir, all));
+    if (key.isEmpty()) {
+        const auto* error = std::get_if<SettingsError>(&result);
+        QVERIFY2(!error, error ? qPrintable(error->Text()) : "");
+        const KioskSettings& s = std::get<KioskSettings>(result);
+        QVERIFY(s.Hours);
+        QCOMPARE(s.Hours->Ranges().size(), 2);
+        if (values.contains(QStringLiteral("WorkingCalendar"))) {
+            QCOMPARE(s.Calendar.Day(QDate(2026, 10, 1)), DayKind::Rest);
+            QCOMPARE(s.Calendar.Day(QDate(2026, 10, 10)), DayKind::Working);
+        }
+        if (values.contains(QStringLiteral("OffHours"))) {
+            QCOMPARE(s.OffHours, OffHoursAction::PowerOff);
+            QCOMPARE(s.WakeMinutes, 5);
+            QCOMPARE(s.MaintenanceTime, QTime(2, 30));
+        }
+        return;
+    }
+    const auto* error = std::get_if<SettingsError>(&result);
+    QVERIFY2(error, "settings were accepted");
+    QCOMPARE(error->key, key);
+    QVERIFY2(error->Text().startsWith(QStringLiteral("kiosk.ini: ") + key + QStringLiteral(": ")),
+             qPrintable(error->Text()));
+    QVERIFY2(error->message.contains(message), qPrintable(error->message));
 }
 
 void SettingsTest::costAtTheCapIsAccepted() {

@@ -10,6 +10,7 @@
 #include "core/KioskSettings.h"
 #include "core/LinkPolicy.h"
 #include "core/MetricsFile.h"
+#include "core/OfficeSchedule.h"
 #include "core/SettingsFile.h"
 #include "core/SwfMovie.h"
 #include "secrets/PublishedCodes.h"
@@ -58,7 +59,9 @@ void PrintUsage(std::FILE* to) {
         "    fails or asks for the network;\n"
         "  - that an installed CJK font covers every character of the kiosk's texts;\n"
         "  - that the web engine's sandbox (bubblewrap) can start;\n"
-        "  - each portal address against the web window's allow-list.\n"
+        "  - each portal address against the web window's allow-list;\n"
+        "  - with OfficeHours, the next times the kiosk goes off and on, and for\n"
+        "    OffHours=power-off whether the PC's real-time clock can wake it.\n"
         "It writes its verdict per check as kiosk_check.prom into MetricsDir, beside the kiosk's\n"
         "metrics for Prometheus, and says in one line whether it could.\n"
         "\n"
@@ -73,6 +76,13 @@ void PrintUsage(std::FILE* to) {
         "banner, the font, the sandbox); 2 the kiosk would refuse to start; 3 bad arguments\n"
         "or the user cannot be taken.\n",
         to);
+}
+
+// Where the package's shutdown unit sets the PC's wake time (kiosk-wakealarm).
+constexpr char WakeAlarm[] = "/sys/class/rtc/rtc0/wakealarm";
+
+QString Local(const std::optional<QDateTime>& t) {
+    return t ? t->toString(QStringLiteral("yyyy-MM-dd HH:mm t")) : QStringLiteral("never");
 }
 
 class Report {
@@ -126,6 +136,59 @@ private:
     ExitStatus status_ = AllPassed;
     CheckVerdicts verdicts_;
 };
+
+QString OfficeHoursText(const OfficeHours& hours) {
+    QStringList ranges;
+    for (const OfficeHours::Range& r : hours.Ranges())
+        ranges << r.open.toString(QStringLiteral("HH:mm")) + QLatin1Char('-') +
+                      r.close.toString(QStringLiteral("HH:mm"));
+    return ranges.join(QLatin1Char(','));
+}
+
+// The schedule the kiosk would keep from now, and whether a PC it shuts down can wake.
+void CheckOfficeHours(Report& report, const KioskSettings& settings, const QDateTime& now) {
+    if (!settings.Hours) {
+        report.Line(true, QStringLiteral("office hours: none (OfficeHours is not set): always on"),
+                    false);
+        return;
+    }
+    const OfficeSchedule schedule(*settings.Hours, settings.Calendar);
+    const bool open = schedule.IsOpen(now);
+    const std::optional<QDateTime> on = schedule.NextOpening(now);
+    const std::optional<QDateTime> off =
+        open ? schedule.NextChange(now) : (on ? schedule.NextChange(*on) : std::nullopt);
+    const bool powerOff = settings.OffHours == OffHoursAction::PowerOff;
+    const QString how =
+        powerOff
+            ? QStringLiteral("the PC shuts down")
+            : QStringLiteral("screen off; a touch lights it for %1 min").arg(settings.WakeMinutes);
+    const QString when = open ? QStringLiteral("on now; off at %1 (%2), on again at %3")
+                                    .arg(Local(off), how, Local(on))
+                              : QStringLiteral("off now (%1); on at %2, off again at %3")
+                                    .arg(how, Local(on), Local(off));
+    report.Line(true,
+                QStringLiteral("office hours %1: %2; nightly restart at %3")
+                    .arg(OfficeHoursText(*settings.Hours), when,
+                         settings.MaintenanceTime.toString(QStringLiteral("HH:mm"))),
+                false);
+    if (!powerOff)
+        return;
+    // kiosk-wakealarm sets it as root at shutdown: the file must be there and root's to write.
+    const QFileInfo alarm(QString::fromLatin1(WakeAlarm));
+    const bool settable =
+        alarm.exists() && alarm.ownerId() == 0 && alarm.permission(QFileDevice::WriteOwner);
+    report.Line(settable,
+                settable ? QStringLiteral("real-time clock: %1 can be set by kiosk-wakealarm "
+                                          "(root, at shutdown): the PC wakes at the opening")
+                               .arg(alarm.filePath())
+                         : QStringLiteral("real-time clock: %1 %2: a PC shut down at the end of "
+                                          "the hours will not start by itself (set its wake "
+                                          "time in the firmware, or use OffHours=screen-off)")
+                               .arg(alarm.filePath(),
+                                    alarm.exists() ? QStringLiteral("cannot be written by root")
+                                                   : QStringLiteral("is missing")),
+                false);
+}
 
 // As root, becomes `name` for good: what the kiosk's own user can read is what counts, and root
 // reads everything. Returns the text of the line to print, or nothing when `name` cannot be
@@ -358,6 +421,9 @@ int main(int argc, char** argv) {
              CheckOperatorPrograms(*settings, qEnvironmentVariable("PATH", "/bin:/usr/bin")))
             report.Finding(f, *settings, false);
     }
+    report.Check("office_hours");
+    if (settings)
+        CheckOfficeHours(report, *settings, QDateTime::currentDateTime());
     // The banner the main menu plays (the operator's beside the settings file, else the
     // package's beside the kiosk): one that would not play shows the visitor nothing.
     report.Check("banner");

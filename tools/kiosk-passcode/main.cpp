@@ -1,5 +1,7 @@
 // kiosk-passcode: reads one operator code on standard input and prints the Argon2id hash string
-// to put into kiosk.ini. The code never appears in any output.
+// to put into kiosk.ini; with --verify, says whether a hash string already in kiosk.ini is that
+// code's, so that a deployment tool need not hash (and rewrite the settings) again. The code
+// never appears in any output, nor on the command line.
 
 #include "secrets/PasscodeHash.h"
 
@@ -15,14 +17,17 @@
 
 namespace {
 
-enum ExitStatus { Printed = 0, Refused = 1, BadUsage = 2, HashFailed = 3 };
+enum ExitStatus { Printed = 0, Refused = 1, BadUsage = 2, HashFailed = 3, DoesNotMatch = 4 };
+
+// Verified is Printed's value: 0 is the answer yes in either mode.
+constexpr int Verified = Printed;
 
 void PrintUsage(std::FILE* to) {
     const unsigned long long memKiB = KioskPasscodeCost.memLimit / 1024;
     const unsigned long long passes = KioskPasscodeCost.opsLimit;
     std::fprintf(
         to,
-        "Usage: kiosk-passcode [--help]\n"
+        "Usage: kiosk-passcode [--verify | --help]\n"
         "\n"
         "Reads one operator code from standard input and prints its salted Argon2id hash\n"
         "string: the form in which kiosk.ini keeps the keypad codes ExitCode, ShutdownCode,\n"
@@ -44,7 +49,15 @@ void PrintUsage(std::FILE* to) {
         "\n"
         "  kiosk-passcode < code.txt\n"
         "\n"
-        "Exit status: 0 hash printed, 1 code refused, 2 bad arguments, 3 hashing failed.\n",
+        "With --verify, it prints nothing and reads two lines: a hash string as kiosk.ini keeps\n"
+        "it (with or without its double quotes), then the code. Exit status 0 says that the\n"
+        "hash is that code's, 4 that it is not (or is no hash the kiosk accepts). Both stay\n"
+        "off the command line, where any user of the machine could read them:\n"
+        "\n"
+        "  kiosk-passcode --verify < hash-and-code.txt\n"
+        "\n"
+        "Exit status: 0 hash printed (or verified), 1 code refused, 2 bad arguments, 3 hashing\n"
+        "failed, 4 the hash is not the code's.\n",
         memKiB, passes);
 }
 
@@ -72,14 +85,26 @@ private:
     bool active_ = false;
 };
 
-std::string ReadOneLine() {
-    const HiddenTerminalInput hidden;
+std::string ReadLine() {
     std::string line;
     std::getline(std::cin, line);
     // A file written on Windows ends its lines with CR LF.
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return line;
+}
+
+std::string ReadCode() {
+    const HiddenTerminalInput hidden;
+    return ReadLine();
+}
+
+// The hash string as a line of kiosk.ini holds it: the kiosk reads a quoted value without its
+// quotes.
+std::string Unquoted(std::string value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+    return value;
 }
 
 // Why the text cannot be a keypad code, or empty when it can. Never quotes the text.
@@ -96,33 +121,56 @@ std::string_view Refusal(const std::string& code) {
 } // namespace
 
 int main(int argc, char** argv) {
+    enum class Mode { Hash, Verify };
+    Mode mode = Mode::Hash;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--help" || argument == "-h") {
             PrintUsage(stdout);
             return Printed;
         }
+        if (argument == "--verify" && argc == 2) {
+            mode = Mode::Verify;
+            continue;
+        }
         // The argument is not repeated: it may well be the code itself.
-        std::fputs("kiosk-passcode: the only argument is --help; the code is read from standard "
-                   "input, so that it stays out of the shell's history\n",
+        std::fputs("kiosk-passcode: the only arguments are --verify and --help; the code is read "
+                   "from standard input, so that it stays out of the shell's history\n",
                    stderr);
         return BadUsage;
     }
 
-    const std::string code = ReadOneLine();
+    // The hash first: on a terminal it is pasted where it shows, then the code is typed unseen.
+    std::string hash;
+    if (mode == Mode::Verify) {
+        if (isatty(STDIN_FILENO))
+            std::fputs("Hash string (the value in kiosk.ini): ", stderr);
+        hash = Unquoted(ReadLine());
+    }
+    const std::string code = ReadCode();
     if (const std::string_view refusal = Refusal(code); !refusal.empty()) {
-        std::fprintf(stderr, "kiosk-passcode: %.*s; nothing was hashed\n",
-                     static_cast<int>(refusal.size()), refusal.data());
+        std::fprintf(stderr, "kiosk-passcode: %.*s; nothing was %s\n",
+                     static_cast<int>(refusal.size()), refusal.data(),
+                     mode == Mode::Verify ? "verified" : "hashed");
         return Refused;
     }
 
-    const QString hash = HashPasscode(QString::fromLatin1(code.data(), qsizetype(code.size())));
-    if (hash.isEmpty()) {
+    const QString typed = QString::fromLatin1(code.data(), qsizetype(code.size()));
+    switch (mode) {
+    case Mode::Verify:
+        return VerifyPasscode(typed, QString::fromUtf8(hash.data(), qsizetype(hash.size())))
+                   ? Verified
+                   : DoesNotMatch;
+    case Mode::Hash:
+        break;
+    }
+    const QString made = HashPasscode(typed);
+    if (made.isEmpty()) {
         std::fputs("kiosk-passcode: hashing failed (libsodium could not start or not enough "
                    "memory)\n",
                    stderr);
         return HashFailed;
     }
-    std::printf("%s\n", hash.toLatin1().constData());
+    std::printf("%s\n", made.toLatin1().constData());
     return std::fflush(stdout) == 0 ? Printed : HashFailed;
 }

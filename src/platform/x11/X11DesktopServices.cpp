@@ -29,6 +29,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/dpms.h>
 // Xlib's event-type macros clash with QEvent's names.
 #undef KeyPress
 #undef KeyRelease
@@ -426,6 +427,36 @@ void X11DesktopServices::ForgetVisitorInput() {
     XkbLatchModifiers(d, XkbUseCoreKbd, 0xff, 0);
     XkbLockGroup(d, XkbUseCoreKbd, unsigned(startLockedGroup_));
     XSync(d, False);
+}
+
+bool X11DesktopServices::SetScreenPower(ScreenPower power) {
+    Display* d = X11Display();
+    int event = 0;
+    int error = 0;
+    if (!d || !DPMSQueryExtension(d, &event, &error) || !DPMSCapable(d))
+        return false;
+    // The session starts X with power saving off (-dpms) so that an idle kiosk never goes dark
+    // by itself: the server refuses a forced level while it is off. It is switched on with
+    // every timeout at 0 (none), so that only the kiosk ever darkens the screen; a touch on a
+    // dark screen lights it in the server, whatever the kiosk does with the touch.
+    DPMSSetTimeouts(d, 0, 0, 0);
+    DPMSEnable(d);
+    // A forced level while power saving is still off is an X error, which would end the
+    // process: ask first.
+    CARD16 level = 0;
+    BOOL enabled = False;
+    if (!DPMSInfo(d, &level, &enabled) || !enabled)
+        return false;
+    switch (power) {
+    case ScreenPower::On:
+        DPMSForceLevel(d, DPMSModeOn);
+        break;
+    case ScreenPower::Off:
+        DPMSForceLevel(d, DPMSModeOff);
+        break;
+    }
+    XSync(d, False);
+    return true;
 }
 
 void X11DesktopServices::ShowExceptionBox(const QString& message) {

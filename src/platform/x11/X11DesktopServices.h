@@ -36,6 +36,7 @@ public:
     std::chrono::milliseconds SinceLastInput() override;
     std::optional<int> CountScreenColours() override;
     void ForgetVisitorInput() override;
+    bool SetScreenPower(ScreenPower power) override;
     void ShowExceptionBox(const QString& message) override;
     void Terminate() override;
     // Whether the kiosk was asked to end. A quit that comes before the event loop runs (a signal

@@ -105,6 +105,19 @@ void FakeDesktopServices::ForgetVisitorInput() {
     log_.Add(QStringLiteral("ForgetVisitorInput"));
 }
 
+bool FakeDesktopServices::SetScreenPower(ScreenPower power) {
+    switch (power) {
+    case ScreenPower::On:
+        log_.Add(QStringLiteral("SetScreenPower on"));
+        break;
+    case ScreenPower::Off:
+        log_.Add(QStringLiteral("SetScreenPower off"));
+        break;
+    }
+    screenPower = power;
+    return true;
+}
+
 void FakeDesktopServices::SetWorkingDirectory(const QString& path) {
     log_.Add(QStringLiteral("SetWorkingDirectory ") + path);
     MaybeThrow("SetWorkingDirectory");

@@ -42,6 +42,7 @@ public:
     QString ModuleFileName() override;
     std::chrono::milliseconds SinceLastInput() override;
     void ForgetVisitorInput() override;
+    bool SetScreenPower(ScreenPower power) override;
     std::optional<int> CountScreenColours() override { return screenColours; }
     void ShowExceptionBox(const QString& message) override;
     void Terminate() override;
@@ -56,7 +57,8 @@ public:
     QPoint pointer{500, 400};
     QString moduleFileName = QStringLiteral("/opt/kiosk/kiosk");
     std::chrono::milliseconds sinceLastInput{0};
-    std::optional<int> screenColours = 40; // a painted screen; 1: blank
+    std::optional<int> screenColours = 40;     // a painted screen; 1: blank
+    ScreenPower screenPower = ScreenPower::On; // as last set
     // A visitor's touch now: from here on the idle time is the real time since it (and
     // sinceLastInput is no longer read).
     void Touched() { lastTouch_.start(); }
