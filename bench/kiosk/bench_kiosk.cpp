@@ -9,6 +9,7 @@
 #include "catalogue/ProcedureCatalogue.h"
 #include "content/ProcedureWindow.h"
 #include "core/KioskSettings.h"
+#include "core/SettingsTable.h"
 #include "platform/webkit/WebKitBrowserControl.h"
 #include "platform/webkit/WebKitBrowserFactory.h"
 #include "platform/x11/X11DesktopServices.h"

@@ -7,7 +7,8 @@ where installed; given an earlier kiosk build, it runs beside them. Each round s
 browser once, in turn, the order reversed every other round; ratios kiosk/other are taken
 within a round (a machine whose speed drifts moves both) and given as median and range. Then
 the banner's cost: the web processes' CPU % while the main menu plays it and while a content
-window covers it. Not a test.
+window covers it. The start-up rounds are run on 1, 2 and 4 cores (taskset; KIOSK_BENCH_CORES
+chooses others), and a last table sums it all up. Not a test.
 
     compare.py KIOSK_BINARY [RUNS [EARLIER_KIOSK_BINARY]]     (needs DISPLAY; run as root for
                                                                the unique-memory figure)
@@ -121,6 +122,48 @@ def table(title: str, figures, names: list[str], rounds: list[dict]) -> None:
         print(f"{label:<48}" + "".join(cells))
 
 
+def cpu_sets() -> list[tuple[int, str]]:
+    """(cores, the processors for taskset) for each count in KIOSK_BENCH_CORES (default 1 2 4),
+    taken from the processors this process may run on."""
+    allowed = sorted(os.sched_getaffinity(0))
+    counts = [int(n) for n in os.environ.get("KIOSK_BENCH_CORES", "1 2 4").split()]
+    return [(n, ",".join(map(str, allowed[:n]))) for n in counts if 0 < n <= len(allowed)]
+
+
+def median_of(rounds: list[dict], name: str, key: str) -> float | None:
+    values = [r[name][key] for r in rounds if isinstance(r.get(name, {}).get(key), float)]
+    return statistics.median(values) if values else None
+
+
+def summary(names: list[str], by_cores: dict, banner_rounds: list[dict]) -> None:
+    """One table: start-up on each core count and the idle cost, medians, and the kiosk's
+    per-round ratio to Chromium's."""
+    print("-- summary: medians; kiosk/Chromium as the median of per-round ratios")
+    print(f"{'':<40}" + "".join(f"{name:>10}" for name in names) + f"{'kiosk/chr':>11}")
+
+    def row(label, rounds, key, with_ratio):
+        cells = []
+        for name in names:
+            value = median_of(rounds, name, key)
+            cells.append(f"{value:10.1f}" if value is not None else f"{'-':>10}")
+        ratio = "-"
+        if with_ratio:
+            ratios = [r["kiosk"][key] / r["chromium"][key] for r in rounds
+                      if isinstance(r.get("kiosk", {}).get(key), float)
+                      and isinstance(r.get("chromium", {}).get(key), float)
+                      and r["chromium"][key] > 0]
+            ratio = f"{statistics.median(ratios):.2f}" if ratios else "-"
+        print(f"{label:<40}" + "".join(cells) + f"{ratio:>11}")
+
+    for n, rounds in by_cores.items():
+        row(f"exec -> load event, {n} core(s) (ms)", rounds, "loaded_ms", True)
+        row(f"CPU to the load event, {n} core(s) (ms)", rounds, "cpu_ms", True)
+    widest = by_cores[max(by_cores)] if by_cores else []
+    row("unique memory at 5 s (MiB)", widest, "unique_mib", True)
+    row("idle main menu with banner, tree (% CPU)", banner_rounds, "menu_tree_cpu_pct", False)
+    row("main menu covered, tree (% CPU)", banner_rounds, "covered_tree_cpu_pct", False)
+
+
 def run_rounds(what: str, browsers: dict, runs: int, warm_up: bool) -> list[dict]:
     names = list(browsers)
     for name in names if warm_up else []:  # caches, profiles, the page cache
@@ -159,21 +202,28 @@ def main() -> int:
         else:
             print("(cog or weston is not installed: scripts/install-deps bench)")
 
-        rounds = run_rounds("start", browsers, runs, warm_up=True)
-        table(f"-- start-up and memory: {runs} rounds, each browser's home kept, one warm-up "
-              "start each\n   (unique: the tree's present pages read from /proc/PID/pagemap, "
-              "each physical page once,\n   shared libraries included; PSS splits shared pages "
-              "among their users)", START_FIGURES, list(browsers), rounds)
+        by_cores = {}
+        for n, cpus in cpu_sets():
+            pinned = {name: (state, ["taskset", "-c", cpus] + command, env)
+                      for name, (state, command, env) in browsers.items()}
+            rounds = run_rounds("start", pinned, runs, warm_up=not by_cores)
+            by_cores[n] = rounds
+            table(f"-- start-up and memory on {n} core(s) (taskset -c {cpus}): {runs} rounds, "
+                  "each browser's home kept,\n   one warm-up start each before the first "
+                  "(unique: the tree's present pages read from\n   /proc/PID/pagemap, each "
+                  "physical page once, shared libraries included; PSS splits shared\n   pages "
+                  "among their users)", START_FIGURES, list(browsers), rounds)
 
         kiosks = {name: browsers[name] for name in ("kiosk", "earlier") if name in browsers}
         # Their homes are warm from the start-up rounds.
         rounds = run_rounds("banner", kiosks, runs, warm_up=False)
         seen = sum(r["kiosk"].get("banner_seen_playing") == "yes" for r in rounds)
         still = sum(r["kiosk"].get("banner_area_still") == "yes" for r in rounds)
-        table(f"-- the banner's cost: {runs} rounds, 10 s windows once the banner plays "
-              f"(seen playing in {seen}/{runs}),\n   and 3 s after a touch on \"单位简介\" "
+        table(f"-- the banner's cost: {runs} rounds, 10 s windows from 20 s after the banner is "
+              f"seen playing ({seen}/{runs}),\n   and 3 s after a touch on \"单位简介\" "
               f"(banner area covered and still in {still}/{runs})", BANNER_FIGURES,
               list(kiosks), rounds)
+        summary(list(browsers), by_cores, rounds)
     finally:
         if weston:
             weston.close()

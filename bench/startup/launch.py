@@ -8,7 +8,8 @@
         tree's resident pages, each physical page counted once), then ends the command
     launch.py banner STATE -- KIOSK
         the kiosk's banner: prints the CPU % of its web processes (and of its whole tree) over
-        10 s while the main menu plays the banner (once its area is seen changing), then over
+        10 s while the main menu plays the banner (from 20 s after its area is seen changing,
+        when the engine has done compiling the player), then over
         10 s while the introduction page, opened by a touch on its menu button, covers the main
         menu (`banner_area_still` says whether the banner's area then stood still)
 
@@ -43,6 +44,7 @@ PAGE = os.sysconf("SC_PAGE_SIZE")
 BANNER = (808, 544, 217, 153)
 INTRODUCTION_BUTTON = (204, 301)
 WINDOW_S = 10.0
+SETTLE_S = 20.0
 PR_SET_CHILD_SUBREAPER = 36
 
 
@@ -285,6 +287,9 @@ def main() -> int:
         else:
             playing = wait_banner_playing(start + TIMEOUT_S)
             print(f"banner_seen_playing {'yes' if playing else 'no'}", flush=True)
+            # The engine goes on compiling the player's WebAssembly for a while after the first
+            # frames: the idle main menu, where a kiosk spends its day, is measured after that.
+            time.sleep(SETTLE_S)
             web, whole, n = cpu_percent(web_processes, WINDOW_S)
             print(f"menu_web_cpu_pct {web:.1f}\nmenu_tree_cpu_pct {whole:.1f}\n"
                   f"web_processes {n}", flush=True)

@@ -3,6 +3,7 @@
 #include "core/CommandLine.h"
 #include "core/ContentFiles.h"
 #include "core/EffectiveUser.h"
+#include "core/SettingsTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +51,8 @@ std::optional<QString> DirectoryProblem(const QString& dir) {
 DeploymentFinding ContentFile(const KioskSettings& settings, const QString& role,
                               const QString& name) {
     const QString path = settings.LocalPage(name);
-    DeploymentFinding finding{QStringLiteral("ContentDir"), role + QLatin1Char(' ') + path, {}};
+    DeploymentFinding finding{
+        SettingKey(&KioskSettings::ContentDir), role + QLatin1Char(' ') + path, {}};
     if (const auto problem = FileProblem(settings.ContentDir, name))
         finding.problem = *problem;
     return finding;
@@ -111,10 +113,11 @@ DeploymentFinding OperatorProgram(const QString& key, const QString& role,
 QList<DeploymentFinding> CheckOperatorPrograms(const KioskSettings& settings,
                                                const QString& searchPath) {
     return {
-        OperatorProgram(QStringLiteral("ShutdownCommand"), QStringLiteral("shutdown command"),
-                        settings.ShutdownCommand, settings.ContentDir, searchPath,
+        OperatorProgram(SettingKey(&KioskSettings::ShutdownCommand),
+                        QStringLiteral("shutdown command"), settings.ShutdownCommand,
+                        settings.ContentDir, searchPath,
                         QStringLiteral("the shutdown code would not shut the kiosk down")),
-        OperatorProgram(QStringLiteral("ShellCommand"), QStringLiteral("shell command"),
+        OperatorProgram(SettingKey(&KioskSettings::ShellCommand), QStringLiteral("shell command"),
                         settings.ShellCommand, settings.ContentDir, searchPath,
                         QStringLiteral("the shell code would open no terminal")),
     };
@@ -152,7 +155,7 @@ std::optional<QString> FileProblem(const QString& dir, const QString& name) {
 
 QList<DeploymentFinding> CheckStartupFiles(const KioskSettings& settings) {
     QList<DeploymentFinding> findings;
-    DeploymentFinding dir{QStringLiteral("ContentDir"),
+    DeploymentFinding dir{SettingKey(&KioskSettings::ContentDir),
                           QStringLiteral("content directory ") + settings.ContentDir,
                           {}};
     if (const auto problem = DirectoryProblem(settings.ContentDir))

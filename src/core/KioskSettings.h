@@ -4,9 +4,9 @@
 #include "core/DefaultCodeHashes.h"
 #include "core/MetricsFile.h"
 #include "core/OfficeHours.h"
+#include "core/SettingsError.h"
 #include "core/WorkingCalendar.h"
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -14,8 +14,12 @@
 #include <optional>
 #include <variant>
 
+// The text encoding of pages that declare none, unless the settings name another.
+inline constexpr const char* DefaultContentEncoding = "GBK";
+
 // Everything that depends on the deployment, read once at start from one INI file and never
-// changed while the kiosk runs.
+// changed while the kiosk runs. Which key of the file fills which field, and how it is checked:
+// SettingsTable.
 struct KioskSettings {
     // Directory of the local pages, the blank page and the glyph bitmaps; made the working
     // directory at start.
@@ -59,7 +63,7 @@ struct KioskSettings {
     QString ProxyUrl;
     // The text encoding of pages that declare none: an office's older pages were written for
     // a Chinese browser and carry no charset.
-    QString ContentEncoding = QStringLiteral("GBK");
+    QString ContentEncoding = QString::fromLatin1(DefaultContentEncoding);
     // After this many seconds without a touch the kiosk goes back to the main menu and forgets
     // the visit (pages, history, cookies, storage); 0 leaves it as it is.
     int IdleResetSeconds = 0;
@@ -91,33 +95,8 @@ struct KioskSettings {
     bool HoldsLocalPage(const QString& fileAddress) const;
 };
 
-// Why settings could not be used: the offending key and a message for the deployer.
-struct SettingsError {
-    QString key;
-    QString message;
-    // The settings file it is about, as the operator edits it; empty: one not named yet.
-    QString file = {};
-    // One line: "<file name>: <key>: <message>" ("kiosk.ini: ExitCode: ..."; "kiosk.ini" when no
-    // file is named), or the message alone when there is no key.
-    QString Text() const;
-};
-
+// The settings, or why they cannot be used (LoadKioskSettings, in SettingsTable).
 using SettingsResult = std::variant<KioskSettings, SettingsError>;
-
-// Reads and checks the settings file at `path`. Every invariant the rest of the kiosk relies on
-// is checked here so that a bad deployment stops at once with a message naming the key.
-SettingsResult LoadKioskSettings(const QString& path);
-
-// Every problem of the settings file at `path` at once (kiosk-check lists them all), and the
-// settings when there is none.
-struct SettingsReport {
-    std::optional<KioskSettings> settings;
-    QList<SettingsError> errors;
-};
-SettingsReport CheckKioskSettings(const QString& path);
-
-// The names a settings file may hold.
-const QStringList& KnownSettingKeys();
 
 // Where the settings file is: $KIOSK_SETTINGS, else kiosk.ini beside the executable.
 QString SettingsFilePath(const QString& executableDir);

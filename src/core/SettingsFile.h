@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/KioskSettings.h"
+#include "core/SettingsError.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,5 +1,6 @@
 #include "secrets/ShortCodes.h"
 
+#include "core/SettingsTable.h"
 #include "secrets/PasscodeHash.h"
 
 #include <algorithm>
@@ -48,19 +49,14 @@ bool AnyMatches(const QStringList& codes, const QString& hash) {
 
 QList<SettingsError> ShortCodesInForce(const KioskSettings& settings) {
     const QStringList codes = ShorterCodes();
-    struct Code {
-        const char* key;
-        const QString& hash;
-    };
-    const Code guarded[] = {
-        {"ShutdownCode", settings.ShutdownCode},
-        {"ShellCode", settings.ShellCode},
-    };
+    const QString KioskSettings::*const guarded[] = {&KioskSettings::ShutdownCode,
+                                                     &KioskSettings::ShellCode};
     QList<SettingsError> inForce;
-    for (const Code& code : guarded) {
-        if (!code.hash.isEmpty() && AnyMatches(codes, code.hash))
+    for (const QString KioskSettings::*code : guarded) {
+        const QString& hash = settings.*code;
+        if (!hash.isEmpty() && AnyMatches(codes, hash))
             inForce << SettingsError{
-                QLatin1String(code.key),
+                SettingKey(code),
                 QStringLiteral("is a code of fewer than %1 digits, which a guesser at the keypad "
                                "finds within two days despite its delay: set a longer one "
                                "(run kiosk-passcode, type the digits 1-5 at its prompt)")

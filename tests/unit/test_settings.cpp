@@ -1,6 +1,7 @@
 // The settings file: what a valid deployment reads as, and every invariant that stops the start.
 #include "core/KioskSettings.h"
 #include "core/LinkPolicy.h"
+#include "core/SettingsTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,25 @@ QString WriteIni(const QTemporaryDir& dir, const QMap<QString, QString>& values)
     return WriteIniAt(dir.filePath(QStringLiteral("kiosk.ini")), values);
 }
 
+// The field a key fills, as text ("true", "180", list items joined with '|').
+QString FieldAsText(const KioskSettings& s, const QString& key) {
+    if (key == QLatin1String("ShutdownCommand"))
+        return s.ShutdownCommand;
+    if (key == QLatin1String("ShellCommand"))
+        return s.ShellCommand;
+    if (key == QLatin1String("SupportPhone2"))
+        return s.SupportPhone2;
+    if (key == QLatin1String("RestDayScheduler"))
+        return s.RestDayScheduler ? QStringLiteral("true") : QStringLiteral("false");
+    if (key == QLatin1String("IdleResetSeconds"))
+        return QString::number(s.IdleResetSeconds);
+    if (key == QLatin1String("MetricsDir"))
+        return s.MetricsDir;
+    if (key == QLatin1String("RegionFragments"))
+        return s.RegionFragments.join(QLatin1Char('|'));
+    return QStringLiteral("<no such field in this test>");
+}
+
 } // namespace
 
 class SettingsTest : public QObject {
@@ -57,6 +77,9 @@ private slots:
     void weatherHostReadAsTheEngineLoadsIt_data();
     void weatherHostReadAsTheEngineLoadsIt();
     void proxyAndEncodingAsWritten();
+    void valueReadAsItsKind_data();
+    void valueReadAsItsKind();
+    void keyOfEachKindOfField();
     void missingFileNamesTheFile();
     void settingsPathFromEnvironmentElseBesideExecutable();
     void localPagesAreTheContentDirectoryOnly_data();
@@ -417,6 +440,73 @@ void SettingsTest::proxyAndEncodingAsWritten() {
     QVERIFY(s);
     QCOMPARE(s->ProxyUrl, QStringLiteral("http://proxy.office:3128"));
     QCOMPARE(s->ContentEncoding, QStringLiteral("Big5"));
+}
+
+void SettingsTest::valueReadAsItsKind_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("written"); // "<absent>" removes the line
+    QTest::addColumn<QString>("read");
+
+    const QString absent = QStringLiteral("<absent>");
+    QTest::newRow("shutdown command left out")
+        << "ShutdownCommand" << absent << "systemctl poweroff";
+    QTest::newRow("shell command left out") << "ShellCommand" << absent << "xterm -e bash -l";
+    QTest::newRow("second phone left out") << "SupportPhone2" << absent << "";
+    QTest::newRow("scheduler on, in capitals") << "RestDayScheduler"
+                                               << "TRUE"
+                                               << "true";
+    QTest::newRow("scheduler on, as a digit") << "RestDayScheduler"
+                                              << "1"
+                                              << "true";
+    QTest::newRow("scheduler off, as a digit") << "RestDayScheduler"
+                                               << "0"
+                                               << "false";
+    QTest::newRow("scheduler given no value") << "RestDayScheduler"
+                                              << ""
+                                              << "false";
+    QTest::newRow("idle reset") << "IdleResetSeconds"
+                                << "180"
+                                << "180";
+    QTest::newRow("idle reset given no value") << "IdleResetSeconds"
+                                               << ""
+                                               << "0";
+    // Given with no value, unlike left out: no metrics written.
+    QTest::newRow("metrics folder given no value") << "MetricsDir"
+                                                   << ""
+                                                   << "";
+    // The INI reader makes a list of it; the kiosk reads the labels as written.
+    QTest::newRow("region labels unquoted") << "RegionFragments"
+                                            << ".lanchuan, .songlin,.minjiang"
+                                            << ".lanchuan|.songlin|.minjiang";
+}
+
+void SettingsTest::valueReadAsItsKind() {
+    QFETCH(QString, key);
+    QFETCH(QString, written);
+    QFETCH(QString, read);
+    QMap<QString, QString> values = ValidIni();
+    if (written == QLatin1String("<absent>"))
+        values.remove(key);
+    else
+        values[key] = written;
+    QTemporaryDir dir;
+    const SettingsResult result = LoadKioskSettings(WriteIni(dir, values));
+    const auto* s = std::get_if<KioskSettings>(&result);
+    QVERIFY2(s, std::holds_alternative<SettingsError>(result)
+                    ? qPrintable(std::get<SettingsError>(result).Text())
+                    : "");
+    QCOMPARE(FieldAsText(*s, key), read);
+}
+
+void SettingsTest::keyOfEachKindOfField() {
+    // The messages about a setting name it by the key of its field, whatever the field's type.
+    QCOMPARE(SettingKey(&KioskSettings::ContentDir), QStringLiteral("ContentDir"));
+    QCOMPARE(SettingKey(&KioskSettings::ShellCommand), QStringLiteral("ShellCommand"));
+    QCOMPARE(SettingKey(&KioskSettings::RegionFragments), QStringLiteral("RegionFragments"));
+    QCOMPARE(SettingKey(&KioskSettings::RestDayScheduler), QStringLiteral("RestDayScheduler"));
+    QCOMPARE(SettingKey(&KioskSettings::IdleResetSeconds), QStringLiteral("IdleResetSeconds"));
+    // Not read from the file.
+    QCOMPARE(SettingKey(&KioskSettings::SettingsFile), QString());
 }
 
 void SettingsTest::missingFileNamesTheFile() {

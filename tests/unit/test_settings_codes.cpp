@@ -2,6 +2,7 @@
 // deployer quoted them or not, and a code in the clear stops the start naming its key.
 
 #include "core/KioskSettings.h"
+#include "core/SettingsTable.h"
 #include "secrets/KeypadDecision.h"
 #include "secrets/PasscodeHash.h"
 

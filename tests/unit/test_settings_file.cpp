@@ -3,6 +3,7 @@
 #include "NotRoot.h"
 #include "core/KioskSettings.h"
 #include "core/SettingsFile.h"
+#include "core/SettingsTable.h"
 
 #include <QDir>
 #include <QFile>

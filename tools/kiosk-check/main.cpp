@@ -12,6 +12,7 @@
 #include "core/MetricsFile.h"
 #include "core/OfficeSchedule.h"
 #include "core/SettingsFile.h"
+#include "core/SettingsTable.h"
 #include "core/SwfMovie.h"
 #include "secrets/PublishedCodes.h"
 #include "secrets/ShortCodes.h"
@@ -460,17 +461,12 @@ int main(int argc, char** argv) {
     report.Check("portal_addresses");
     if (settings) {
         const LinkPolicy policy(*settings);
-        for (auto [key, address] : std::initializer_list<std::pair<const char*, QString>>{
-                 {"CityPortalUrl", settings->CityPortalUrl},
-                 {"DistrictPortalUrl", settings->DistrictPortalUrl},
-                 {"NewsPortalUrl", settings->NewsPortalUrl},
-                 {"PortalServerUrl", settings->PortalServerUrl},
-             }) {
+        for (const auto& [key, address] : WebWindowAddresses(*settings)) {
             const bool allowed = policy.AllowsNavigation(address);
             report.Line(
                 allowed,
                 QStringLiteral("%1 %2 %3 the web window's allow-list")
-                    .arg(QLatin1String(key), address,
+                    .arg(key, address,
                          allowed ? QStringLiteral("passes") : QStringLiteral("is refused by")),
                 true);
         }

@@ -75,6 +75,52 @@ document.addEventListener("securitypolicyviolation", function (e) {
   Object.defineProperty(Navigator.prototype, "languages", { get: function () { return names.slice(); } });
   Object.defineProperty(Navigator.prototype, "language", { get: function () { return names[0]; } });
 })();
+// The player draws a frame only when one of the movie's is due, yet asks for every refresh
+// of the display (60 a second), and each wakes the web process, steps the player and has the
+// engine tell the kiosk's process of it. Once the movie's frame rate is known, the player is
+// woken only when its next frame is due, with the time of that frame: it then sees whole frames
+// pass and draws one each time it is woken (a time of the moment it is woken, a little late or
+// early against the player's own count, would make it draw two in one wake and none in the
+// next). Callbacks asked for before a frame is due share its time, as they would share a
+// refresh; a hidden page wakes nobody, as the display does not refresh it.
+var paceFrames = (function () {
+  var nativeFrame = window.requestAnimationFrame.bind(window);
+  var nativeCancel = window.cancelAnimationFrame.bind(window);
+  var frameMs = 0, base = 0, frame = -1, last = 0, timers = {}, parked = [];
+  document.addEventListener("visibilitychange", function () {
+    if (document.visibilityState !== "visible") return;
+    var waiting = parked;
+    parked = [];
+    waiting.forEach(function (callback) { window.requestAnimationFrame(callback); });
+  });
+  window.requestAnimationFrame = function (callback) {
+    if (!frameMs) return nativeFrame(callback);
+    var now = performance.now();
+    if (frame < 0) {
+      base = now;
+      frame = 0;
+    } else if (base + frame * frameMs <= now) {
+      frame = Math.max(frame + 1, Math.ceil((now - base) / frameMs));
+    }
+    // A hair more than a frame each, so that rounding never leaves the player short of one.
+    var stamp = base + frame * frameMs * (1 + 1e-9);
+    var id = --last;
+    timers[id] = setTimeout(function () {
+      delete timers[id];
+      if (document.visibilityState !== "visible") return parked.push(callback);
+      callback(stamp);
+    }, Math.max(0, base + frame * frameMs - now));
+    return id;
+  };
+  window.cancelAnimationFrame = function (id) {
+    if (id >= 0) return nativeCancel(id);
+    clearTimeout(timers[id]);
+    delete timers[id];
+  };
+  return function (fps) {
+    if (fps > 0 && fps < 60) frameMs = 1000 / fps;
+  };
+})();
 window.RufflePlayer = { config: )") +
            PlayerConfig(refusal, refused) + QByteArrayLiteral(" };\n");
 }
@@ -101,6 +147,7 @@ constexpr const char* BodyScript = R"(
       requestAnimationFrame(function () { n > 1 ? afterFrames(n - 1, then) : then(); });
     }
     player.addEventListener("loadedmetadata", function () {
+      paceFrames(player.ruffle().metadata.frameRate);
       afterFrames(2, function () {
         if (!player) return;
         player.style.visibility = "visible";
