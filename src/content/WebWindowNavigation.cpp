@@ -12,9 +12,8 @@
 
 namespace {
 
-const QString WindowCloseScript = QStringLiteral("javascript:window.close");
-const QString ScriptScheme = QStringLiteral("javascript:");
-const QString PopWinCall = QStringLiteral("javascript:popWin(");
+// A page's own script link may close the window as well, with or without the brackets.
+const QLatin1String WindowCloseCall = QLatin1String(WindowCloseAddress).chopped(2);
 const QString RestrictedSiteNotice = QStringLiteral("您访问的是受限网站！技术支持：");
 
 } // namespace
@@ -46,7 +45,7 @@ void TForm2::CppWebBrowser1BeforeNavigate2(const QString& URL, bool& Cancel) {
     }
     // A page closing its window would leave the kiosk without its web window: step back
     // instead. The step back is itself a navigation and comes through here again.
-    if (PendingUrl.contains(WindowCloseScript)) {
+    if (PendingUrl.contains(WindowCloseCall)) {
         CppWebBrowser1->GoBack();
         Cancel = true;
     }
@@ -59,10 +58,11 @@ void TForm2::CppWebBrowser1NewWindow2(const QString& requested, bool& Cancel) {
     PendingUrl = HoverUrl;
     // A script link (other than popWin, which is rewritten) is what asked for the window:
     // loading it would run the script and ask again, for ever. The engine's own address for
-    // the window, which comes with the event, stands in for it, never another script.
-    if (PendingUrl.startsWith(ScriptScheme) && !PendingUrl.contains(PopWinCall))
-        PendingUrl =
-            requested.startsWith(ScriptScheme, Qt::CaseInsensitive) ? QString() : requested;
+    // the window, which comes with the event, stands in for it, never another script. Only a
+    // link the allow-list takes for a script (its scheme in lower case) can loop; any other is
+    // refused below as the address touched.
+    if (IsScriptAddress(PendingUrl, Qt::CaseSensitive) && !PendingUrl.contains(PopWinCall))
+        PendingUrl = IsScriptAddress(requested) ? QString() : requested;
     if (!LinkPolicy(platform_.settings).AllowsNewWindow(PendingUrl)) {
         LogRefusal(Refusal::NewWindow, PendingUrl);
         RefuseNewWindow();

@@ -22,8 +22,9 @@ struct AddressParts {
     // Of a web address, as the engine will load it; empty when there is none, when a browser
     // would refuse it, or when the address is not a web address.
     QString host;
-    // Only a script address written with the lower-case scheme counts; QUrl would lower-case a
-    // capitalised scheme, so this is read from the raw text.
+    // Only a script address written with the lower-case scheme counts (the allow-list's
+    // containment is case-sensitive); QUrl would lower-case a capitalised scheme, so this is
+    // read from the raw text.
     bool script = false;
     bool web = false;
     QString path;
@@ -35,7 +36,7 @@ struct AddressParts {
 
 AddressParts Split(const QString& address) {
     AddressParts parts;
-    parts.script = address.startsWith(ScriptScheme);
+    parts.script = IsScriptAddress(address, Qt::CaseSensitive);
 
     // A local path of the kiosk's own ("/srv/kiosk/content/blank.html") is a file name as it
     // stands: "?" and "#" belong to the name. "//host/..." is a network-path reference instead.
@@ -143,4 +144,8 @@ bool LinkPolicy::AllowsNavigation(const QString& address) const {
 
 bool LinkPolicy::AllowsNewWindow(const QString& address) const {
     return Allows(settings_, address, Clauses::NewWindowOnly);
+}
+
+bool IsScriptAddress(const QString& address, Qt::CaseSensitivity scheme) {
+    return address.startsWith(ScriptScheme, scheme);
 }

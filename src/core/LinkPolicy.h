@@ -21,3 +21,7 @@ public:
 private:
     const KioskSettings& settings_;
 };
+
+// Whether `address` is a script address (its scheme is javascript): in any letter case, as a
+// browser reads a scheme, unless `scheme` asks for the lower case the allow-list is written in.
+bool IsScriptAddress(const QString& address, Qt::CaseSensitivity scheme = Qt::CaseInsensitive);

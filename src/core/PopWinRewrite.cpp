@@ -4,8 +4,6 @@
 
 namespace {
 
-const QString CallStart = QStringLiteral("javascript:popWin(");
-
 // The first argument of the call whose text starts at `from` (just after the opening bracket),
 // or an empty text when the call is not closed by a ")" after that argument.
 QString FirstArgument(const QString& text, qsizetype from) {
@@ -39,10 +37,10 @@ bool RewritePopWin(const QString& statusText, const QString& portalServerUrl, QS
     // The engine reports a script link partly percent-encoded (a quote after "?" arrives as
     // "%27") and decodes it before running the script; read the call as the script would.
     const QString decoded = QUrl::fromPercentEncoding(statusText.toUtf8());
-    const qsizetype start = decoded.indexOf(CallStart);
+    const qsizetype start = decoded.indexOf(PopWinCall);
     if (start < 0)
         return false;
-    rewritten = portalServerUrl + FirstArgument(decoded, start + CallStart.size());
+    rewritten = portalServerUrl + FirstArgument(decoded, start + PopWinCall.size());
     return true;
 }
 

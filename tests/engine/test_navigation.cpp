@@ -37,6 +37,7 @@ private Q_SLOTS:
     void documentCompleteOnlyForALoadedPage();
     void goBackReturnsToThePreviousPage();
     void anUnreachableSiteShowsTheKiosksOwnPage();
+    void anUnreachableSiteIsLoggedOnceWhicheverWindowTriesIt();
     void statusTextFollowsThePointer();
     void noPageReachesALocalFile_data();
     void noPageReachesALocalFile();
@@ -480,6 +481,24 @@ void NavigationTest::anUnreachableSiteShowsTheKiosksOwnPage() {
                                  .contains(QStringLiteral("not-there.html")),
                              LoadTimeoutMs);
     QVERIFY(b.Title() != QStringLiteral("网站暂时无法访问"));
+}
+
+// The operator log's one line per site and reason holds for the kiosk, not for each window:
+// the controls of one engine keep one log.
+void NavigationTest::anUnreachableSiteIsLoggedOnceWhicheverWindowTriesIt() {
+    // An engine of its own: the log of the shared one may have heard of the site already.
+    EngineFactory engine(Settings());
+    Browser first(engine, QStringLiteral("FirstWindow"));
+    Browser second(engine, QStringLiteral("SecondWindow"));
+    const QString down = QStringLiteral("http://127.0.0.1:%1/office/").arg(FreePort());
+    StderrCapture err;
+    for (Browser* b : {&first, &second}) {
+        b->control->Navigate(down);
+        QTRY_COMPARE_WITH_TIMEOUT(b->Title(), QStringLiteral("网站暂时无法访问"), LoadTimeoutMs);
+    }
+    FlushOperatorLog();
+    const QStringList lines = err.Lines().filter(QStringLiteral("unreachable site"));
+    QCOMPARE(lines.size(), 1);
 }
 
 void NavigationTest::statusTextFollowsThePointer() {

@@ -1,6 +1,7 @@
 // The browser control with the real engine: a page's request for a new window reaches the
 // window's handler, never opens a window, and a page cannot bury the kiosk in requests.
 #include "EngineFixture.h"
+#include "platform/webkit/PageBurst.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -2,6 +2,7 @@
 // kiosk's boxes, answered by touch, few enough, and gone with the page.
 #include "EngineFixture.h"
 #include "StderrCapture.h"
+#include "platform/webkit/PageBurst.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>

@@ -58,6 +58,8 @@ private slots:
     void fragmentsCountOnlyWhereTheyBelong() { Check(); }
     void scriptAddresses_data();
     void scriptAddresses() { Check(); }
+    void whatIsAScriptAddress_data();
+    void whatIsAScriptAddress();
     void localFiles_data();
     void localFiles() { Check(); }
     void hostsAtLabelBoundaries_data();
@@ -316,6 +318,41 @@ void TestLinkPolicy::scriptAddresses_data() {
     QTest::newRow("inside a data address")
         << QStringLiteral("data:text/html,javascript:alert(1)") << Verdict::Refused;
     QTest::newRow("scheme without colon") << QStringLiteral("javascriptx") << Verdict::Refused;
+}
+
+// The one reading of a script address that the control, the page scripts, the web window and
+// the allow-list share: by its scheme alone, in any letter case as a browser reads it, or in the
+// lower case the allow-list is written in.
+void TestLinkPolicy::whatIsAScriptAddress_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("anyCase");
+    QTest::addColumn<bool>("lowerCase");
+
+    QTest::newRow("script") << "javascript:void(0)" << true << true;
+    QTest::newRow("empty script") << "javascript:" << true << true;
+    QTest::newRow("window close") << "javascript:window.close()" << true << true;
+    QTest::newRow("capitalised scheme") << "JavaScript:alert(1)" << true << false;
+    QTest::newRow("scheme in capitals") << "JAVASCRIPT:void(0)" << true << false;
+    QTest::newRow("one capital inside") << "javaScript:void(0)" << true << false;
+    QTest::newRow("empty") << "" << false << false;
+    QTest::newRow("scheme without colon") << "javascript" << false << false;
+    QTest::newRow("longer scheme") << "javascriptx:void(0)" << false << false;
+    QTest::newRow("scheme after a letter") << "xjavascript:void(0)" << false << false;
+    // The page scripts strip what the engine strips before they report a link.
+    QTest::newRow("leading blank") << " javascript:void(0)" << false << false;
+    QTest::newRow("word in the path")
+        << "http://evil.example/javascript:alert(1)" << false << false;
+    QTest::newRow("inside a data address")
+        << "data:text/html,javascript:alert(1)" << false << false;
+    QTest::newRow("other script scheme") << "vbscript:msgbox(1)" << false << false;
+}
+
+void TestLinkPolicy::whatIsAScriptAddress() {
+    QFETCH(QString, address);
+    QFETCH(bool, anyCase);
+    QFETCH(bool, lowerCase);
+    QCOMPARE(IsScriptAddress(address), anyCase);
+    QCOMPARE(IsScriptAddress(address, Qt::CaseSensitive), lowerCase);
 }
 
 void TestLinkPolicy::localFiles_data() {

@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-// Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 

@@ -4,21 +4,53 @@
 #include "core/SwfMovie.h"
 #include "platform/webkit/BannerScheme.h"
 
+#include <webkit2/webkit2.h>
+
 #include <utility>
 
 namespace {
 // How often, and at most how long, the banner waits for the kiosk's other pages: the player's
-// start costs the shared web process 4-5 s of CPU (compiling its WebAssembly), which would
+// start costs the shared web process seconds of CPU (compiling its WebAssembly), which would
 // otherwise come out of the first pages' loading time.
 constexpr int QuietPollMs = 250;
 constexpr int MaxWaitMs = 15000;
 } // namespace
+
+// What the view's page and its web process tell the banner while it is shown.
+struct BannerPlayer::Signals {
+    // The banner's page says how its movie plays in its title.
+    static void TitleChanged(WebKitWebView* view, GParamSpec*, BannerPlayer* self) {
+        if (!self->Active())
+            return;
+        const char* title = webkit_web_view_get_title(view);
+        self->PageSaid(QString::fromUtf8(title ? title : ""));
+    }
+
+    static void ProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                             BannerPlayer* self) {
+        if (!self->Active())
+            return;
+        switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return self->Trouble(QStringLiteral("its web process crashed"));
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return self->Trouble(QStringLiteral("its web process exceeded its memory"));
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return self->Trouble(QStringLiteral("its web process stopped responding"));
+        }
+    }
+};
 
 BannerPlayer::BannerPlayer(QObject* parent, BannerScheme& scheme,
                            std::function<void(const QUrl&)> load)
     : QObject(parent), scheme_(scheme), load_(std::move(load)) {
     wait_.setInterval(QuietPollMs);
     connect(&wait_, &QTimer::timeout, this, &BannerPlayer::StartWhenQuiet);
+}
+
+void BannerPlayer::Connect(WebKitWebView* view) {
+    g_signal_connect(view, "notify::title", G_CALLBACK(Signals::TitleChanged), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(Signals::ProcessEnded), this);
 }
 
 void BannerPlayer::Play(const QString& path) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+typedef struct _WebKitWebView WebKitWebView;
 class BannerScheme;
 
 // The part of a browser control that plays a Flash movie the kiosk asked for (the main menu's
@@ -30,6 +31,9 @@ public:
     void Play(const QString& path);
     // The control goes on to something else.
     void Stop();
+    // Hears what a view's page says in its title and of its web process's end. Connected after
+    // the control's recovery: a movie given up stops what the recovery would bring back.
+    void Connect(WebKitWebView* view);
 
     // The banner's page said `state` in its title ("playing", "hung", "failed").
     void PageSaid(const QString& state);
@@ -44,6 +48,7 @@ public:
     bool Allows(const QUrl& url) const { return active_ && url == page_; }
 
 private:
+    struct Signals;
     void StartWhenQuiet();
     void ShowGround();
 

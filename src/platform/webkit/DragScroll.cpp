@@ -4,7 +4,6 @@
 
 #include <QString>
 
-// Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
 #include <webkit2/webkit2.h>
 
 namespace {

@@ -7,8 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 
-// Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name. Xlib's macros (Status,
-// None, KeyPress) would break Qt's headers, so these come last.
+// Xlib's macros (Status, None, KeyPress) would break Qt's headers, so these come last.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

@@ -7,7 +7,6 @@
 #include <QScrollBar>
 #include <QWidget>
 
-// Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
 #include <webkit2/webkit2.h>
 
 #include <algorithm>

@@ -1,8 +1,9 @@
 #include "platform/webkit/PageScripts.h"
 
+#include "core/LinkPolicy.h"
+
 #include <QByteArray>
 
-// Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
 #include <webkit2/webkit2.h>
 
 namespace {
@@ -202,8 +203,7 @@ int PageScripts::Message(WebKitUserContentManager*, JSCValue* message,
     const QString kind = StringProperty(message, "kind");
     const QString address = StringProperty(message, "address");
     bool go = false;
-    if (kind == QLatin1String("link") &&
-        address.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive))
+    if (kind == QLatin1String("link") && IsScriptAddress(address))
         go = self->listener_.scriptLink(address);
     else if (kind == QLatin1String("close"))
         self->listener_.windowClose();

@@ -1,6 +1,5 @@
 #include "platform/webkit/RefusedSignals.h"
 
-// Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
 #include <webkit2/webkit2.h>
 
 namespace {

@@ -8,7 +8,6 @@
 
 #include <memory>
 
-// Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
 #include <webkit2/webkit2.h>
 
 void ScriptDialogs::Connect(WebKitWebView* view) {

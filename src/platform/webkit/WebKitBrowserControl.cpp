@@ -1,27 +1,25 @@
 #include "platform/webkit/WebKitBrowserControl.h"
 
-#include "core/OperatorLog.h"
+#include "core/KioskMetrics.h"
+#include "core/LinkPolicy.h"
 #include "core/SwfMovie.h"
-#include "core/UnreachableSite.h"
 #include "platform/webkit/AutoScroll.h"
 #include "platform/webkit/BannerPlayer.h"
 #include "platform/webkit/DragScroll.h"
+#include "platform/webkit/ErrorPage.h"
 #include "platform/webkit/GtkViewHost.h"
+#include "platform/webkit/NavigationGate.h"
 #include "platform/webkit/OptionMenu.h"
 #include "platform/webkit/PageScripts.h"
 #include "platform/webkit/RefusedSignals.h"
 #include "platform/webkit/ScriptDialogs.h"
-#include "platform/webkit/UnreachableReasonOf.h"
 #include "platform/webkit/WebProcessRecovery.h"
 
 #include <QColor>
 #include <QDialog>
-#include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QVBoxLayout>
 
-// Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
 #include <webkit2/webkit2.h>
 
 #include <utility>
@@ -41,126 +39,18 @@ void CountSiteLoaded(const QUrl& url) {
         KioskMetrics::Instance().CountSiteLoaded(url.host());
 }
 
-QUrl ActionUrl(WebKitNavigationAction* action) {
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    return QUrl(Text(request ? webkit_uri_request_get_uri(request) : nullptr));
-}
-
-QUrl NavigationUrl(WebKitPolicyDecision* decision) {
-    return ActionUrl(webkit_navigation_policy_decision_get_navigation_action(
-        WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
-}
-
-// The engine reports a file's address percent-encoded, the kiosk asks for it by its path.
-bool SameAddress(const QUrl& a, const QUrl& b) {
-    if (a.isLocalFile() && b.isLocalFile())
-        return QDir::cleanPath(a.toLocalFile()) == QDir::cleanPath(b.toLocalFile());
-    return a == b;
-}
-
 } // namespace
 
-// The engine's signals of the way of an address, each handed to the control it belongs to.
+// The engine's signals of a view's loads, of the link under the pointer and of a page's close,
+// each handed to the control it belongs to.
 struct WebKitBrowserControl::Signals {
-    static gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                 WebKitPolicyDecisionType type, WebKitBrowserControl* self) {
-        switch (type) {
-        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-            // The banner's page loads itself and nothing else: a movie's getURL goes nowhere.
-            if (self->BannerShown()) {
-                const QUrl url = NavigationUrl(decision);
-                if (self->banner_->Allows(url))
-                    webkit_policy_decision_use(decision);
-                else
-                    RefuseForBanner(decision, Refusal::Navigation, url);
-                return TRUE;
-            }
-            // The page, each of its frames, a step back and a server's redirect alike. The
-            // kiosk's own load is the one navigation that is not a page's.
-            const QUrl url = NavigationUrl(decision);
-            const Origin origin =
-                SameAddress(url, self->recovery_->Requested()) ? Origin::Kiosk : Origin::Page;
-            if (self->AcceptNavigation(url, origin)) {
-                webkit_policy_decision_use(decision);
-            } else {
-                webkit_policy_decision_ignore(decision);
-                self->recovery_->Refused(url);
-            }
-            return TRUE;
-        }
-        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-            // A link with a target of its own (target=_blank) or a middle click on a link.
-            const QUrl url = NavigationUrl(decision);
-            if (self->BannerShown())
-                return RefuseForBanner(decision, Refusal::NewWindow, url);
-            webkit_policy_decision_ignore(decision);
-            if (self->NewWindowRequested(url))
-                self->OpenHereLater(url);
-            return TRUE;
-        }
-        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
-            // What the engine cannot show it would save: never. The page stays as it was (the
-            // banner's ground, where its animation cannot be played).
-            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-            if (webkit_response_policy_decision_is_mime_type_supported(response))
-                webkit_policy_decision_use(decision);
-            else
-                webkit_policy_decision_ignore(decision);
-            return TRUE;
-        }
-        }
-        return FALSE;
-    }
-
-    static GtkWidget* Create(WebKitWebView*, WebKitNavigationAction* action,
-                             WebKitBrowserControl* self) {
-        // window.open arrives only here; returning no view suppresses the window.
-        const QUrl url = ActionUrl(action);
-        if (self->BannerShown())
-            LogRefusal(Refusal::NewWindow, url.toString());
-        else if (self->NewWindowRequested(url))
-            self->OpenHereLater(url);
-        return nullptr;
-    }
-
-    static gboolean RefuseForBanner(WebKitPolicyDecision* decision, Refusal refusal,
-                                    const QUrl& url) {
-        webkit_policy_decision_ignore(decision);
-        LogRefusal(refusal, url.toString());
-        return TRUE;
-    }
-
     static void Close(WebKitWebView*, WebKitBrowserControl* self) { self->WindowCloseRequested(); }
-
-    // The banner's page says how its movie plays in its title.
-    static void TitleChanged(WebKitWebView* view, GParamSpec*, WebKitBrowserControl* self) {
-        if (self->BannerShown())
-            self->banner_->PageSaid(Text(webkit_web_view_get_title(view)));
-    }
-
-    static void ProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                             WebKitBrowserControl* self) {
-        if (!self->BannerShown())
-            return;
-        switch (reason) {
-        case WEBKIT_WEB_PROCESS_CRASHED:
-            return self->banner_->Trouble(QStringLiteral("its web process crashed"));
-        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
-            return self->banner_->Trouble(QStringLiteral("its web process exceeded its memory"));
-        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
-            return self->banner_->Trouble(QStringLiteral("its web process stopped responding"));
-        }
-    }
 
     static void LoadChanged(WebKitWebView* view, WebKitLoadEvent event,
                             WebKitBrowserControl* self) {
         switch (event) {
         case WEBKIT_LOAD_STARTED:
-            // The engine's error page for a load that failed is a load of its own, at the
-            // failed address; it completes no document either.
-            self->loadFailed_ = !self->failedAddress_.isEmpty() &&
-                                Text(webkit_web_view_get_uri(view)) == self->failedAddress_;
-            self->failedAddress_.clear();
+            self->errorPage_->LoadStarted(Text(webkit_web_view_get_uri(view)));
             // A new page: nothing is under the pointer until it moves.
             self->StatusText(QString());
             self->PageLeft();
@@ -175,7 +65,7 @@ struct WebKitBrowserControl::Signals {
             return;
         case WEBKIT_LOAD_FINISHED:
             // A load that failed or was cancelled has reported load-failed first.
-            if (self->loadFailed_)
+            if (self->errorPage_->Failed())
                 return;
             self->recovery_->Loaded();
             CountSiteLoaded(QUrl(Text(webkit_web_view_get_uri(view))));
@@ -183,53 +73,6 @@ struct WebKitBrowserControl::Signals {
                 self->events_->OnDocumentComplete();
             return;
         }
-    }
-
-    static gboolean LoadFailed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error,
-                               WebKitBrowserControl* self) {
-        self->loadFailed_ = true;
-        self->recovery_->Failed();
-        // A load that was cancelled or refused leaves the page as it was.
-        if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-            g_error_matches(error, WEBKIT_POLICY_ERROR,
-                            WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
-            return FALSE;
-        // Any other failure shows an error page, a load of its own at the failed address.
-        self->failedAddress_ = Text(uri);
-        const QUrl url(self->failedAddress_);
-        const bool site =
-            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
-            !url.host().isEmpty();
-        if (!site)
-            return FALSE; // a local page: the engine's own text names the file
-        // A site that cannot be reached: the kiosk's own page, in the visitor's language. A
-        // certificate refused while the page moves to a new web process is reported as a
-        // cancelled operation, with no reason worth a line.
-        const bool noReason = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-        if (!noReason)
-            KioskMetrics::Instance().CountUnreachable(
-                url.host(),
-                self->tlsRefused_ ? UnreachableReason::Certificate : UnreachableReasonOf(error));
-        if (!self->tlsRefused_ && !noReason) {
-            static UnreachableSiteLog log;
-            if (const std::optional<QString> line =
-                    log.Add(url.host(), Text(error ? error->message : nullptr),
-                            std::chrono::steady_clock::now()))
-                WriteOperatorLog(*line);
-        }
-        self->tlsRefused_ = false;
-        webkit_web_view_load_alternate_html(view, UnreachableSitePage().toUtf8().constData(), uri,
-                                            nullptr);
-        return TRUE;
-    }
-
-    static gboolean TlsFailed(WebKitWebView*, const char* uri, GTlsCertificate*,
-                              GTlsCertificateFlags, WebKitBrowserControl* self) {
-        self->loadFailed_ = true;
-        self->tlsRefused_ = true; // logged here; the error page follows
-        WriteOperatorLogCoalesced(QStringLiteral("refused certificate"),
-                                  LoggableAddress(QUrl(Text(uri)).toString()));
-        return FALSE;
     }
 
     static void MouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint,
@@ -241,9 +84,10 @@ struct WebKitBrowserControl::Signals {
 };
 
 WebKitBrowserControl::WebKitBrowserControl(ViewMaker newView, const KioskSettings& kiosk,
+                                           std::shared_ptr<UnreachableSiteLog> unreachable,
                                            QWidget* site, BrowserEvents* events,
                                            BannerScheme* banners)
-    : QWidget(site), newView_(std::move(newView)), events_(events), kiosk_(kiosk) {
+    : QWidget(site), newView_(std::move(newView)), events_(events) {
     setObjectName(QStringLiteral("CppWebBrowser1"));
     // Qt holds the keyboard focus for the view and hands keys and focus on to it.
     setFocusPolicy(Qt::StrongFocus);
@@ -266,6 +110,8 @@ WebKitBrowserControl::WebKitBrowserControl(ViewMaker newView, const KioskSetting
             webkit_web_view_load_uri(View(), url.toEncoded().constData());
             recovery_->Probe();
         });
+    gate_ = std::make_unique<NavigationGate>(*this, kiosk, *recovery_, banner_, scriptAddresses_);
+    errorPage_ = std::make_unique<ErrorPage>(*recovery_, std::move(unreachable));
 
     WebKitWebView* view = newView_(scripts_->Content(), process_);
     ConnectView(view);
@@ -295,27 +141,28 @@ void WebKitBrowserControl::ConnectView(WebKitWebView* view) {
     auto on = [this, view](const char* name, GCallback callback) {
         g_signal_connect(view, name, callback, this);
     };
-    on("decide-policy", G_CALLBACK(Signals::DecidePolicy));
-    on("create", G_CALLBACK(Signals::Create));
+    gate_->Connect(view);
     on("close", G_CALLBACK(Signals::Close));
     on("load-changed", G_CALLBACK(Signals::LoadChanged));
-    on("load-failed", G_CALLBACK(Signals::LoadFailed));
-    on("load-failed-with-tls-errors", G_CALLBACK(Signals::TlsFailed));
+    errorPage_->Connect(view);
     on("mouse-target-changed", G_CALLBACK(Signals::MouseTarget));
-    on("notify::title", G_CALLBACK(Signals::TitleChanged));
     dialogs_->Connect(view);
     optionMenu_->Connect(view);
     recovery_->Connect(view);
-    // After the recovery's: a banner given up stops what the recovery would bring back.
-    on("web-process-terminated", G_CALLBACK(Signals::ProcessEnded));
+    if (banner_)
+        banner_->Connect(view);
     RefuseWhatPagesAsk(view);
 }
 
 void WebKitBrowserControl::DisconnectView(WebKitWebView* view) {
     g_signal_handlers_disconnect_by_data(view, this);
+    g_signal_handlers_disconnect_by_data(view, gate_.get());
+    g_signal_handlers_disconnect_by_data(view, errorPage_.get());
     g_signal_handlers_disconnect_by_data(view, dialogs_);
     g_signal_handlers_disconnect_by_data(view, optionMenu_);
     g_signal_handlers_disconnect_by_data(view, recovery_);
+    if (banner_)
+        g_signal_handlers_disconnect_by_data(view, banner_);
 }
 
 void WebKitBrowserControl::ReleasePage() {
@@ -331,9 +178,8 @@ void WebKitBrowserControl::StartAfresh() {
     autoScroll_->Stop();
     recovery_->Reset();
     statusText_.clear();
-    loadFailed_ = false;
-    failedAddress_.clear();
-    newWindows_.Reset();
+    errorPage_->Reset();
+    gate_->PageLeft();
     if (banner_)
         banner_->Stop();
     ReplaceView();
@@ -359,44 +205,26 @@ void WebKitBrowserControl::ReplaceView() {
         SetBackgroundColor(background_);
 }
 
-bool WebKitBrowserControl::IsLoadable(const QUrl& url, Origin origin) const {
-    const QString scheme = url.scheme();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-        scheme == QLatin1String("data") || scheme == QLatin1String("blob"))
-        return true;
-    if (scheme == QLatin1String("file")) {
-        switch (origin) {
-        case Origin::Kiosk:
-            return true;
-        case Origin::Page:
-            return kiosk_.HoldsLocalPage(url.toString(QUrl::FullyEncoded));
-        }
-    }
-    // Frames start out empty or from their srcdoc text.
-    return scheme == QLatin1String("about") &&
-           (url.path() == QLatin1String("blank") || url.path() == QLatin1String("srcdoc"));
-}
-
 void WebKitBrowserControl::Navigate(const QString& address) {
     recovery_->Supersede();
     if (banner_)
         banner_->Stop();
-    if (address.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive)) {
+    using Origin = NavigationGate::Origin;
+    const Origin origin = gate_->OfNavigate();
+    if (IsScriptAddress(address)) {
         if (!BeforeNavigate(address))
             return;
         // A script given to answer a new-window request (a link's script that calls
         // window.open) would only ask again: its own request is not heard, or the two would
         // run each other for ever.
-        RunScript(address, inNewWindow_ || openingHere_);
+        scriptAddresses_.Run(View(), address,
+                             origin == Origin::Page ? ScriptAddressRunner::Requests::Quiet
+                                                    : ScriptAddressRunner::Requests::Heard);
         return;
     }
     const QUrl url = QFileInfo(address).isAbsolute() && !address.contains(QLatin1String("://"))
                          ? QUrl::fromLocalFile(address)
                          : QUrl(address);
-    // An address the window opens in place of a page's new window is the page's, not the
-    // kiosk's: the engine's own rule that a web page may not open a file does not hold for
-    // what the kiosk loads, so it is judged here as the page's.
-    const Origin origin = inNewWindow_ || openingHere_ ? Origin::Page : Origin::Kiosk;
     // A movie the kiosk itself asks for plays in the Flash player; the window's handler sees the
     // address it asked for.
     if (banner_ && origin == Origin::Kiosk && url.isLocalFile() && IsSwfPath(url.path())) {
@@ -410,10 +238,10 @@ void WebKitBrowserControl::Navigate(const QString& address) {
         banner_->Play(url.toLocalFile());
         return;
     }
-    if (!IsLoadable(url, origin)) {
+    if (!gate_->IsLoadable(url, origin)) {
         // Judged here, and never given to the engine: its own pages (webkit://gpu), schemes
         // it cannot load, and files a page asks for.
-        AcceptNavigation(url, origin);
+        gate_->Accept(url, origin);
         return;
     }
     Leaving();
@@ -453,75 +281,8 @@ bool WebKitBrowserControl::BeforeNavigate(const QString& address) {
     return !cancel;
 }
 
-bool WebKitBrowserControl::AcceptNavigation(const QUrl& url, Origin origin) {
-    const QString address = url.toString();
-    // The window's own policy sees (and logs) every navigation first.
-    if (!BeforeNavigate(address))
-        return false;
-    if (IsLoadable(url, origin))
-        return true;
-    LogRefusal(Refusal::Navigation, address);
-    return false;
-}
-
-void WebKitBrowserControl::RunScript(const QString& address, bool quiet) {
-    // As a browser runs a script address: decoded first.
-    const QByteArray script =
-        QUrl::fromPercentEncoding(address.mid(int(qstrlen("javascript:"))).toUtf8()).toUtf8();
-    if (!quiet) {
-        webkit_web_view_evaluate_javascript(View(), script.constData(), script.size(), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
-        return;
-    }
-    // The engine asks for the script's new windows before it reports the script done.
-    ++quietScripts_;
-    webkit_web_view_evaluate_javascript(
-        View(), script.constData(), script.size(), nullptr, nullptr, nullptr,
-        +[](GObject*, GAsyncResult*, gpointer data) {
-            auto* self = static_cast<QPointer<WebKitBrowserControl>*>(data);
-            if (*self)
-                --(*self)->quietScripts_;
-            delete self;
-        },
-        new QPointer<WebKitBrowserControl>(this));
-}
-
-bool WebKitBrowserControl::NewWindowRequested(const QUrl& url) {
-    // A page that asks again while the kiosk is still answering, that asks from a script run
-    // to answer it, or that keeps asking one request after another is not heard: a loop of
-    // window.open would otherwise hold the visitor answering notices.
-    if (inNewWindow_ || quietScripts_ > 0 || !newWindows_.Admit())
-        return false;
-    if (!events_)
-        return true; // the control opens the address in its own view
-    bool cancel = false;
-    inNewWindow_ = true;
-    {
-        // The page waits for the answer (the window's notice may be up meanwhile).
-        const WebProcessRecovery::Waiting waiting(View());
-        events_->OnNewWindow2(url.isEmpty() ? QString() : url.toString(), cancel);
-    }
-    inNewWindow_ = false;
-    newWindows_.Answered();
-    // A window is never opened either way.
-    return !cancel;
-}
-
-void WebKitBrowserControl::OpenHereLater(const QUrl& url) {
-    // After the engine has had its answer; the first page stays behind it in the history.
-    const QString address = url.toString();
-    QMetaObject::invokeMethod(
-        this,
-        [this, address] {
-            openingHere_ = true;
-            Navigate(address);
-            openingHere_ = false;
-        },
-        Qt::QueuedConnection);
-}
-
 void WebKitBrowserControl::PageLeft() {
-    newWindows_.Reset();
+    gate_->PageLeft();
     dialogs_->PageLeft();
     optionMenu_->Close();
 }

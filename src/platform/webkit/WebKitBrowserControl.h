@@ -2,7 +2,7 @@
 
 #include "core/KioskSettings.h"
 #include "platform/BrowserControl.h"
-#include "platform/webkit/PageBurst.h"
+#include "platform/webkit/ScriptAddressRunner.h"
 
 #include <QColor>
 #include <QUrl>
@@ -16,28 +16,35 @@ typedef struct _WebKitUserContentManager WebKitUserContentManager;
 class AutoScroll;
 class BannerPlayer;
 class BannerScheme;
+class ErrorPage;
 class GtkViewHost;
+class NavigationGate;
 class OptionMenu;
 class PageScripts;
 class ScriptDialogs;
+class UnreachableSiteLog;
 class WebProcessRecovery;
 
 // The embedded browser control of a window: a WebKitGTK view behind the BrowserControl seam,
 // made safe for a public touch screen. Every navigation of the page and of its frames, script
 // links and a page's window.close() included, reaches OnBeforeNavigate2 first; no second window
 // is ever opened; whatever a page asks of the machine gets no; a web process that dies is
-// replaced without a word to the visitor. This class holds the way of an address; each other
-// role is a part of its own, wired here:
-//   GtkViewHost        the view inside this widget, its keys and focus, taps told from drags
-//   PageScripts        the kiosk's scripts in the page (script links, window.close)
-//   ScriptDialogs      the page's alert, confirm and prompt boxes
-//   OptionMenu         the page's drop-down lists
-//   WebProcessRecovery a web process that dies or stops answering
-//   AutoScroll         middle-click scrolling, and no middle-click paste
-//   DragScroll         a finger's drag moves the page under it
-//   RefuseWhatPagesAsk the signals that always get no
-//   PageBurst          a page that keeps asking for windows
-//   BannerPlayer       a Flash movie the kiosk asked for, played from the kiosk's own scheme
+// replaced without a word to the visitor. The control itself takes the seam's calls (Navigate,
+// GoBack), raises the page's loads and the link under the pointer as the seam's events, and
+// keeps the view: made, replaced afresh or in a process of its own, its keys and focus. Each
+// other role is a part of its own, wired here:
+//   NavigationGate      what the view may load, for whom; navigations, new windows, bursts
+//   ScriptAddressRunner the script addresses the control is told to load
+//   ErrorPage           a load that fails: the kiosk's own page, refused certificates, the log
+//   GtkViewHost         the view inside this widget, its keys and focus, taps told from drags
+//   PageScripts         the kiosk's scripts in the page (script links, window.close)
+//   ScriptDialogs       the page's alert, confirm and prompt boxes
+//   OptionMenu          the page's drop-down lists
+//   WebProcessRecovery  a web process that dies or stops answering
+//   AutoScroll          middle-click scrolling, and no middle-click paste
+//   DragScroll          a finger's drag moves the page under it
+//   RefuseWhatPagesAsk  the signals that always get no
+//   BannerPlayer        a Flash movie the kiosk asked for, played from the kiosk's own scheme
 class WebKitBrowserControl : public QWidget, public BrowserControl {
     Q_OBJECT
 public:
@@ -48,8 +55,10 @@ public:
     using ViewMaker = std::function<WebKitWebView*(WebKitUserContentManager*, ViewProcess)>;
 
     // A control that fills `site` and tells `events` (null: nobody) what happens in it; it
-    // plays movies from `banners` when given one.
-    WebKitBrowserControl(ViewMaker newView, const KioskSettings& kiosk, QWidget* site,
+    // plays movies from `banners` when given one. The lines for unreachable sites go through
+    // `unreachable`, shared by the controls of one engine.
+    WebKitBrowserControl(ViewMaker newView, const KioskSettings& kiosk,
+                         std::shared_ptr<UnreachableSiteLog> unreachable, QWidget* site,
                          BrowserEvents* events, BannerScheme* banners = nullptr);
     ~WebKitBrowserControl() override;
 
@@ -67,16 +76,6 @@ public:
     // Starts afresh with a new, empty view: no history, nothing loaded, nothing of the page
     // before kept in it. Not for the view's own callbacks.
     void StartAfresh();
-
-    // Who an address is loaded for: the kiosk itself (its own pages, the sites of its
-    // settings), or a page (its links, frames, redirects, scripts and new windows).
-    enum class Origin { Kiosk, Page };
-    // Whether the engine may load an address of this kind in a page or a frame. Anything else
-    // (mail, telephone, network shares, the engine's own pages) is never loaded and never
-    // handed to the desktop. A file: address is a local page of the kiosk's own (inside
-    // ContentDir), or what the kiosk itself asked for (the banner); a page gets no other file,
-    // whatever host its address names: the engine ignores that host.
-    bool IsLoadable(const QUrl& url, Origin origin) const;
 
     // Whether the page is being scrolled by a middle click's auto-scroll.
     bool AutoScrolling() const;
@@ -98,6 +97,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The gate puts each navigation the engine asks about, and each request for a window, to
+    // the window (BeforeNavigate, events_).
+    friend class NavigationGate;
     struct Signals;
     // Connects a new view's signals to this control and its parts.
     void ConnectView(WebKitWebView* view);
@@ -107,15 +109,6 @@ private:
     void ReplaceView();
 
     bool BeforeNavigate(const QString& address); // true: go ahead
-    // BeforeNavigate, then a refusal of any address that may not be loaded.
-    bool AcceptNavigation(const QUrl& url, Origin origin);
-    // A page asks for a new window for `url` (empty when the engine names none): true when
-    // the address is to be opened in this view.
-    bool NewWindowRequested(const QUrl& url);
-    void OpenHereLater(const QUrl& url);
-    // Runs a script address in the page. A quiet script's own requests for a new window are
-    // dropped: it is run to answer one already.
-    void RunScript(const QString& address, bool quiet);
     // A new page starts.
     void PageLeft();
     // The control is told to leave the page.
@@ -127,7 +120,7 @@ private:
     ViewMaker newView_;
     BrowserEvents* events_;
     ViewProcess process_ = ViewProcess::Shared;
-    KioskSettings kiosk_;
+    ScriptAddressRunner scriptAddresses_;
     std::unique_ptr<PageScripts> scripts_;
     std::unique_ptr<GtkViewHost> host_;
     ScriptDialogs* dialogs_;
@@ -135,14 +128,9 @@ private:
     WebProcessRecovery* recovery_;
     AutoScroll* autoScroll_;
     BannerPlayer* banner_ = nullptr;
+    std::unique_ptr<NavigationGate> gate_;
+    std::unique_ptr<ErrorPage> errorPage_;
     QColor background_; // kept for a new view
 
     QString statusText_;
-    bool loadFailed_ = false;
-    QString failedAddress_;   // of the last load that failed with an error page to come
-    bool tlsRefused_ = false; // the failure to come is a refused certificate, already logged
-    bool inNewWindow_ = false;
-    bool openingHere_ = false; // while a new window's address is opened in this view
-    int quietScripts_ = 0;     // quiet scripts under way
-    PageBurst newWindows_;
 };

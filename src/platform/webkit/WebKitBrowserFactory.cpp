@@ -2,6 +2,7 @@
 
 #include "core/KioskSettings.h"
 #include "core/OperatorLog.h"
+#include "core/UnreachableSite.h"
 #include "platform/webkit/BannerScheme.h"
 #include "platform/webkit/WebKitBrowserControl.h"
 
@@ -15,7 +16,6 @@
 
 #include <memory>
 
-// Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -39,9 +39,9 @@ void ClearDebuggingSwitches() {
 }
 
 // Memory and painting: the engine renders without compositing (the web process paints into
-// shared memory that the view copies). Measured with the kiosk's four views on one web process,
-// on a machine with no GPU: compositing took the web process from about 70 to 215 MiB and made a
-// catalogue page slower to show (touch to painted, median 124 -> 242 ms, p95 244 -> 584 ms).
+// shared memory that the view copies). On a machine with no GPU, compositing made the web
+// process of the kiosk's views several times larger and its pages slower to show (the README's
+// bench section has the figures).
 constexpr WebKitHardwareAccelerationPolicy Acceleration = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 
 WebKitSettings* KioskEngineSettings(const KioskSettings& kiosk) {
@@ -82,20 +82,19 @@ void ApplyProxy(WebKitWebsiteDataManager* data, const KioskSettings& kiosk) {
 
 constexpr int ClearTimeoutMs = 5000;
 
-// The web process's memory ceiling. The engine sets none by default: a runaway page (one was
-// seen at 3.2 GiB) grows until the kernel's OOM killer chooses what dies, the kiosk or the X
-// server as likely as the page. A kiosk PC has 4 GB, shared by X, the kiosk, the engine's
-// network process, the one web process of the pages, which takes about 70 to 250 MiB with the
-// kiosk's pages, and the banner's own (about 100 MiB more while it plays): the engine ends one
-// beyond 1 GiB, and its views come back as after a crash. It releases caches from a third of
-// that on, and looks every second, so that a page that allocates quickly is caught soon.
+// The web process's memory ceiling. The engine sets none by default: a runaway page grows until
+// the kernel's OOM killer chooses what dies, the kiosk or the X server as likely as the page. A
+// kiosk PC has 4 GB, shared by X, the kiosk, the engine's network process, the one web process
+// of the pages and the banner's own (their sizes are in the README's bench section): the engine
+// ends one beyond 1 GiB, and its views come back as after a crash. It releases caches from a third
+// of that on, and looks every second, so that a page that allocates quickly is caught soon.
 constexpr unsigned WebProcessMemoryLimitMiB = 1024;
 constexpr double WebProcessKillAt = 1.0;
 constexpr double WebProcessMemoryPollSeconds = 1.0;
 
 // The engine's UI process would set up OpenGL through EGL when the context is made, to learn
 // whether pages could be composited on the GPU: on a machine without one that loads Mesa's
-// software driver and LLVM, 400 to 700 ms of the start and tens of MiB. The kiosk never
+// software driver and LLVM, a large part of the start. The kiosk never
 // composites (hardware acceleration is off), so the UI process is shown no EGL driver while the
 // context is made. The web process, started later, has the environment as it was: it needs EGL
 // to start at all.
@@ -144,11 +143,11 @@ void CancelDownload(WebKitWebContext*, WebKitDownload* download, gpointer) {
 bool StartWebKitPlatform() {
     ClearDebuggingSwitches();
     // Nothing of GTK's draws with OpenGL here (the views are painted without compositing), yet
-    // GDK would set up OpenGL to choose its visuals: measured 300 ms of gtk_init with software
+    // GDK would set up OpenGL to choose its visuals, which makes gtk_init slow with software
     // OpenGL.
     qputenv("GDK_GL", "disable");
     // With no accessibility bus to talk to (a kiosk session has none), GTK's bridge is work for
-    // nobody: measured 90 ms of gtk_init.
+    // nobody, at gtk_init.
     if (!qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS") &&
         !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
         qputenv("NO_AT_BRIDGE", "1");
@@ -177,7 +176,8 @@ bool StartWebKitPlatform() {
     return true;
 }
 
-WebKitBrowserFactory::WebKitBrowserFactory(const KioskSettings& settings) : kiosk_(settings) {
+WebKitBrowserFactory::WebKitBrowserFactory(const KioskSettings& settings)
+    : kiosk_(settings), unreachable_(std::make_shared<UnreachableSiteLog>()) {
     ClearDebuggingSwitches();
     // Nothing a visitor does is stored: cookies, cache and storage live in memory only.
     context_ = NewEphemeralContext();
@@ -240,7 +240,7 @@ std::unique_ptr<BrowserControl> WebKitBrowserFactory::Create(QWidget* site, Brow
         [this](WebKitUserContentManager* content, WebKitBrowserControl::ViewProcess process) {
             return NewView(content, process);
         },
-        kiosk_, site, events, banners_.get());
+        kiosk_, unreachable_, site, events, banners_.get());
     WebKitBrowserControl* made = control.get();
     live_.append(made);
     QObject::connect(made, &QObject::destroyed, &hearing_, [this, made] { live_.removeAll(made); });

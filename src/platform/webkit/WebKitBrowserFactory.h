@@ -17,6 +17,7 @@ typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitSettings WebKitSettings;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebView WebKitWebView;
+class UnreachableSiteLog;
 class WebKitBrowserControl;
 
 // Starts GTK inside the running QApplication: Qt's xcb platform runs on GLib's main loop, so
@@ -68,6 +69,8 @@ private:
     WebKitSettings* settings_ = nullptr;
     // Shows nothing; starts the web process early, for the first control to share.
     WebKitWebView* first_ = nullptr;
+    // One line per unreachable site and reason in a quiet period, whichever control tried it.
+    std::shared_ptr<UnreachableSiteLog> unreachable_;
     // The controls made here, until each is destroyed.
     QList<WebKitBrowserControl*> live_;
     QObject hearing_; // ends the factory's hearing of its controls with the factory

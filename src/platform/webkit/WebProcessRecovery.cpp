@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QWidget>
 
-// Built with QT_NO_KEYWORDS: GLib's headers use "signals" as a name.
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
