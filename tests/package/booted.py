@@ -40,6 +40,14 @@ def _halt_with_parent() -> None:
     ctypes.CDLL(None).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
+def one_at_a_time():
+    """Held for the whole of a booted test: one container on this machine at a time, whichever
+    test and build directory boots it (they share the cached root and the machine's memory)."""
+    lock = open("/tmp/kiosk-package-install.lock", "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    return lock
+
+
 class Unavailable(Exception):
     """This machine cannot boot a container: the test is skipped with this reason."""
 

@@ -25,7 +25,6 @@ from __future__ import annotations
 
 import argparse
 import base64
-import fcntl
 import os
 import pathlib
 import re
@@ -136,9 +135,7 @@ def main() -> int:
     debs = sorted(pathlib.Path(ours.deb_dir).resolve().glob("kiosk_*_amd64.deb"))
     started = time.monotonic()
 
-    # One booted package test on this machine at a time, whichever build directory it runs from.
-    lock = open("/tmp/kiosk-package-install.lock", "w")
-    fcntl.flock(lock, fcntl.LOCK_EX)
+    lock = booted.one_at_a_time()  # noqa: F841 (held until the test ends)
 
     with harness.Session(cfg, "ansible-rollout") as s:
         r = s.results

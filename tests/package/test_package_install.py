@@ -19,7 +19,6 @@ from __future__ import annotations
 
 import argparse
 import contextlib
-import fcntl
 import json
 import os
 import pathlib
@@ -259,9 +258,7 @@ def main() -> int:
     debs = sorted(pathlib.Path(ours.deb_dir).glob("kiosk_*_amd64.deb"))
     started = time.monotonic()
 
-    # One package test on this machine at a time, whichever build directory it runs from.
-    lock = open("/tmp/kiosk-package-install.lock", "w")
-    fcntl.flock(lock, fcntl.LOCK_EX)
+    lock = booted.one_at_a_time()  # noqa: F841 (held until the test ends)
 
     with harness.Session(cfg, "package-install") as s:
         r = s.results
