@@ -12,10 +12,21 @@ IdleReset::IdleReset(Platform& platform, std::chrono::seconds after, QObject* pa
     timer_.setInterval(CheckInterval);
     connect(&timer_, &QTimer::timeout, this,
             [this] { RunHandler(platform_.desktop, [this] { Check(); }); });
+    pausable_ = platform_.desktop.OnVisitorInput([this] {
+        inputSinceLook_ = true;
+        if (!timer_.isActive())
+            timer_.start();
+    });
     timer_.start();
 }
 
+IdleReset::~IdleReset() {
+    // The desktop outlives the window set.
+    platform_.desktop.OnVisitorInput({});
+}
+
 void IdleReset::Check() {
+    inputSinceLook_ = false;
     const std::chrono::milliseconds idle = platform_.desktop.SinceLastInput();
     const std::chrono::milliseconds sinceLook(sinceLook_.isValid() ? sinceLook_.restart() : 0);
     if (!sinceLook_.isValid())
@@ -26,6 +37,11 @@ void IdleReset::Check() {
     lastIdle_ = idle;
     if (visited_ && !resetting_ && VisitorPresence(idle, after_) == Presence::Gone)
         Reset();
+    // Nobody has touched since the last reset (or the start), and no input came during this
+    // look (a reset serves events): nothing to look for until the desktop tells of a touch.
+    // The next look then finds the idle time gone back, however long the pause.
+    if (pausable_ && !visited_ && !resetting_ && !inputSinceLook_)
+        timer_.stop();
 }
 
 void IdleReset::Reset() {

@@ -21,6 +21,11 @@ enum class ResetOutcome {
 // once a second, and resets once after each visit: after input was seen (the idle time went
 // back since the last look), when the idle time reaches the limit. A display that has been idle
 // since before the kiosk started (its idle time only grows) is not a visit.
+//
+// Where the desktop tells of the visitor's input as it comes, the looks pause while there is
+// nothing to look for (nobody has touched since the last reset, or since the start: most of a
+// kiosk's day) and start again at the next input, whose look comes a second later as before.
+// An idle kiosk is then not woken once a second, nor is the X server by the look's round trip.
 class IdleReset : public QObject {
     Q_OBJECT
 public:
@@ -28,9 +33,12 @@ public:
     // event loop is back from a box it had to close, and again until it is done: whatever
     // happens meanwhile, the reset that began completes.
     IdleReset(Platform& platform, std::chrono::seconds after, QObject* parent = nullptr);
+    ~IdleReset() override;
 
     // One look at the idle time, as the timer takes it.
     void Check();
+    // Whether the looks run (they pause until the next input while nobody has touched).
+    bool Looking() const { return timer_.isActive(); }
 
     static constexpr std::chrono::milliseconds CheckInterval{1000};
     // How much the display's idle time and the kiosk's clock may drift apart between two looks.
@@ -48,4 +56,8 @@ private:
     bool visited_ = false;
     // A reset is under way, or waits for a box's loop to end.
     bool resetting_ = false;
+    // The desktop tells of input as it comes: the looks may pause until then.
+    bool pausable_ = false;
+    // Input told of since the last look began (a touch while a reset serves events).
+    bool inputSinceLook_ = false;
 };

@@ -64,6 +64,7 @@ private slots:
     void aLookDuringTheResetBeginsNoOther();
     void theRestDayNoticeStays();
     void runsFromTheEventLoop();
+    void looksOnlyOnceSomeoneHasTouched();
     void offUnlessASettingAsks();
 };
 
@@ -245,6 +246,54 @@ void IdleResetTest::runsFromTheEventLoop() {
     Form1->SpeedButton5Click();
     k.fake->desktop.sinceLastInput = 61s;
     QTRY_COMPARE_WITH_TIMEOUT(Shown(), QStringList{QStringLiteral("Form1")}, 5000);
+}
+
+// A display that tells of input as it comes: nobody touched since the start, or since the last
+// reset, and the looks pause; the next touch starts them again, and its visit is reset as any.
+void IdleResetTest::looksOnlyOnceSomeoneHasTouched() {
+    KioskFixture k;
+    k.settings.IdleResetSeconds = 60;
+    FakeDesktopServices& desktop = k.fake->desktop;
+    desktop.tellsOfInput = true;
+    QVERIFY(k.Start());
+    IdleReset* idle = WindowSetIdleReset();
+    // Idle since the start: the first look finds nothing to wait for.
+    desktop.sinceLastInput = 30s;
+    QTRY_VERIFY_WITH_TIMEOUT(!idle->Looking(), 5000);
+
+    for (int visit = 1; visit <= 2; ++visit) {
+        // However long the pause, the first look after the touch sees the idle time gone back.
+        desktop.sinceLastInput = 0s;
+        desktop.InputCame();
+        QVERIFY(idle->Looking());
+        Form1->SpeedButton5Click();
+        const int reads = desktop.idleTimeReads;
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.idleTimeReads > reads, 5000);
+        desktop.sinceLastInput = 61s;
+        QTRY_COMPARE_WITH_TIMEOUT(Shown(), QStringList{QStringLiteral("Form1")}, 5000);
+        QCOMPARE(k.Log().count(QStringLiteral("ClearBrowsingData")), visit);
+        QVERIFY(!idle->Looking());
+    }
+
+    // A touch while the reset serves events is a visit of its own: the looks go on after it.
+    desktop.sinceLastInput = 0s;
+    desktop.InputCame();
+    Form1->SpeedButton5Click();
+    int reads = desktop.idleTimeReads;
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.idleTimeReads > reads, 5000);
+    k.fake->browsers.whileClearing = [&] {
+        desktop.sinceLastInput = 0s;
+        desktop.InputCame();
+    };
+    desktop.sinceLastInput = 61s;
+    QTRY_VERIFY_WITH_TIMEOUT(k.Log().count(QStringLiteral("ClearBrowsingData")) == 3, 5000);
+    k.fake->browsers.whileClearing = nullptr;
+    QVERIFY(idle->Looking());
+    reads = desktop.idleTimeReads;
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.idleTimeReads > reads, 5000);
+    Form1->SpeedButton5Click();
+    desktop.sinceLastInput = 61s;
+    QTRY_VERIFY_WITH_TIMEOUT(k.Log().count(QStringLiteral("ClearBrowsingData")) == 4, 5000);
 }
 
 void IdleResetTest::offUnlessASettingAsks() {
