@@ -7,11 +7,13 @@
         load event), and 5 s after exec `pss_mib` (summed PSS of the tree) and `unique_mib` (the
         tree's resident pages, each physical page counted once), then ends the command
     launch.py banner STATE -- KIOSK
-        the kiosk's banner: prints the CPU % of its web processes (and of its whole tree) over
-        10 s while the main menu plays the banner (from 20 s after its area is seen changing,
-        when the engine has done compiling the player), then over
-        10 s while the introduction page, opened by a touch on its menu button, covers the main
-        menu (`banner_area_still` says whether the banner's area then stood still)
+        the kiosk's banner: prints the CPU % of its web processes, of the kiosk's own process
+        (`ui`) and of its whole tree over 10 s while the main menu plays the banner (from 20 s
+        after its area is seen changing, when the engine has done compiling the player), then
+        over 10 s while the introduction page, opened by a touch on its menu button, covers the
+        main menu (from 3 s after the touch; `banner_area_still` says whether the banner's area
+        then stood still), and over 10 s more from 20 s after the touch (`settled`: the page's
+        load and the engine's fading of its scroll bar, seconds after the touch, are over)
 
 STATE is a directory kept from start to start, as an installed browser keeps its home: HOME and
 the XDG directories are in STATE/home, and the page is rewritten in the same place each time.
@@ -212,17 +214,24 @@ def web_processes(pids: list[int]) -> list[int]:
     return [pid for pid in pids if comm(pid).startswith("WebKitWebProces")]
 
 
-def cpu_percent(select, seconds: float) -> tuple[float, float, int]:
-    """CPU % of the selected processes and of the whole tree over `seconds`, and how many
-    processes were selected. Both sets are taken at the start of the window."""
+def own_ticks(pid: int) -> int:
+    """utime + stime of the process itself (its threads), without its children's."""
+    fields = stat_fields(pid)
+    return sum(int(fields[i]) for i in (11, 12)) if fields else 0
+
+
+def cpu_percent(select, seconds: float, own: int) -> tuple[float, float, float, int]:
+    """CPU % of the selected processes, of process `own` by itself and of the whole tree over
+    `seconds`, and how many processes were selected. The sets are taken at the start of the
+    window."""
     pids = our_tree()
     chosen = select(pids)
-    t0, a0, b0 = time.monotonic(), cpu_ticks(chosen), cpu_ticks(pids)
+    t0, a0, o0, b0 = time.monotonic(), cpu_ticks(chosen), own_ticks(own), cpu_ticks(pids)
     time.sleep(seconds)
     elapsed = time.monotonic() - t0
-    a1, b1 = cpu_ticks(chosen), cpu_ticks(pids)
+    a1, o1, b1 = cpu_ticks(chosen), own_ticks(own), cpu_ticks(pids)
     scale = 100.0 / TICKS / elapsed
-    return (a1 - a0) * scale, (b1 - b0) * scale, len(chosen)
+    return (a1 - a0) * scale, (o1 - o0) * scale, (b1 - b0) * scale, len(chosen)
 
 
 def banner_region() -> bytes:
@@ -290,17 +299,22 @@ def main() -> int:
             # The engine goes on compiling the player's WebAssembly for a while after the first
             # frames: the idle main menu, where a kiosk spends its day, is measured after that.
             time.sleep(SETTLE_S)
-            web, whole, n = cpu_percent(web_processes, WINDOW_S)
-            print(f"menu_web_cpu_pct {web:.1f}\nmenu_tree_cpu_pct {whole:.1f}\n"
-                  f"web_processes {n}", flush=True)
+            web, ui, whole, n = cpu_percent(web_processes, WINDOW_S, proc.pid)
+            print(f"menu_web_cpu_pct {web:.1f}\nmenu_ui_cpu_pct {ui:.1f}\n"
+                  f"menu_tree_cpu_pct {whole:.1f}\nweb_processes {n}", flush=True)
+            touched = time.monotonic()
             touch(*INTRODUCTION_BUTTON)
             # The window in front, the page loaded and the player paused.
             time.sleep(3.0)
             moving = wait_banner_playing(time.monotonic() + 1)
             print(f"banner_area_still {'no' if moving else 'yes'}", flush=True)
-            web, whole, n = cpu_percent(web_processes, WINDOW_S)
-            print(f"covered_web_cpu_pct {web:.1f}\ncovered_tree_cpu_pct {whole:.1f}",
-                  flush=True)
+            web, ui, whole, n = cpu_percent(web_processes, WINDOW_S, proc.pid)
+            print(f"covered_web_cpu_pct {web:.1f}\ncovered_ui_cpu_pct {ui:.1f}\n"
+                  f"covered_tree_cpu_pct {whole:.1f}", flush=True)
+            time.sleep(max(0.0, touched + SETTLE_S - time.monotonic()))
+            web, ui, whole, n = cpu_percent(web_processes, WINDOW_S, proc.pid)
+            print(f"settled_web_cpu_pct {web:.1f}\nsettled_ui_cpu_pct {ui:.1f}\n"
+                  f"settled_tree_cpu_pct {whole:.1f}", flush=True)
     finally:
         # The group, and every process that left it (a sandbox starts a session of its own).
         deadline = time.monotonic() + 10
