@@ -5,6 +5,7 @@
 #include "core/KioskMetrics.h"
 #include "core/KioskSettings.h"
 #include "core/OperatorLog.h"
+#include "core/StateFolder.h"
 #include "ui/HandlerBoundary.h"
 
 #include <QApplication>
@@ -49,10 +50,7 @@ bool EndsTouch(QEvent::Type type) {
 } // namespace
 
 QString OfficeHoursControl::WakeAlarmFilePath() {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || !QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/kiosk/wakealarm");
+    return KioskStateFile(QStringLiteral("wakealarm"));
 }
 
 OfficeHoursControl::OfficeHoursControl(Platform& platform, OfficeSchedule schedule,

@@ -1,6 +1,7 @@
 #include "secrets/KeypadThrottleFile.h"
 
 #include "core/OperatorLog.h"
+#include "core/StateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,10 +9,7 @@
 #include <QSaveFile>
 
 QString KeypadThrottleFilePath() {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || !QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/kiosk/keypad");
+    return KioskStateFile(QStringLiteral("keypad"));
 }
 
 KeypadThrottle LoadKeypadThrottle(const QString& path, KeypadThrottle::Time now,

@@ -7,6 +7,7 @@
 #include "StderrCapture.h"
 #include "SwfBanner.h"
 #include "core/OperatorLog.h"
+#include "platform/webkit/BannerLoopFile.h"
 #include "platform/webkit/BannerPlayer.h"
 #include "platform/webkit/BannerScheme.h"
 #include "platform/webkit/WebKitBrowserControl.h"
@@ -54,8 +55,9 @@ bool SamePixels(const QImage& a, const QImage& b) {
 // A movie of the test's own: a square and a disc crossing the stage over 24 frames, with any
 // getURL calls of its first frame.
 QByteArray TestMovie(const QList<std::pair<QString, QString>>& getUrls = {},
-                     const Avm1Actions& script = {}, int scriptFrame = 0, int frames = 24) {
-    SwfWriter swf(QSize(160, 120), 24, QColor(0x20, 0x40, 0x90));
+                     const Avm1Actions& script = {}, int scriptFrame = 0, int frames = 24,
+                     const QColor& stage = QColor(0x20, 0x40, 0x90)) {
+    SwfWriter swf(QSize(160, 120), 24, stage);
     QPainterPath square;
     square.addRect(QRectF(-15, -15, 30, 30));
     const int squareId = swf.defineShape(square, QColor(0xff, 0xff, 0x00));
@@ -164,6 +166,8 @@ private Q_SLOTS:
     void kioskCheckSaysHowItPlays();
     void hiddenBannerPauses();
     void timelineMovieIsPlayedOnFromItsFrames();
+    void keptLoopIsPlayedOnlyForItsMovie_data();
+    void keptLoopIsPlayedOnlyForItsMovie();
     void newViewKeepsTheGround();
 
 private:
@@ -690,6 +694,93 @@ void BannerTest::timelineMovieIsPlayedOnFromItsFrames() {
     QVERIFY(WaitForPlaying(*b));
     QTRY_VERIFY_WITH_TIMEOUT(b->view->BannerReplaying(), PlayTimeoutMs);
     QCOMPARE(b->view->BannerLoop()->pictures.size(), 12);
+
+    // The next start plays the loop it kept at once: the player's page is never loaded.
+    b.reset();
+    const QList<qint64> running = WebProcesses();
+    auto next = Banner();
+    next->control->Navigate(movie);
+    QVERIFY(next->view->BannerReplaying());
+    QCOMPARE(next->view->BannerLoop()->pictures.size(), 12);
+    QTest::qWait(300);
+    for (qint64 pid : WebProcesses())
+        QVERIFY2(running.contains(pid), "a web process was started for the banner");
+    QCOMPARE(webkit_web_view_get_uri(next->view->View()), nullptr);
+}
+
+void BannerTest::keptLoopIsPlayedOnlyForItsMovie_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("played");
+    QTest::newRow("as kept") << "" << true;
+    QTest::newRow("movie touched") << "touch" << false;
+    QTest::newRow("movie's bytes changed, its size and time kept") << "bytes" << false;
+    QTest::newRow("movie gone") << "remove" << false;
+    QTest::newRow("a new player") << "player" << false;
+    QTest::newRow("loop cut short") << "cut" << false;
+    QTest::newRow("not a loop") << "garbage" << false;
+}
+
+void BannerTest::keptLoopIsPlayedOnlyForItsMovie() {
+    QFETCH(QString, change);
+    QFETCH(bool, played);
+    QTemporaryDir dir;
+    const QString movie = dir.filePath(QStringLiteral("kept.swf"));
+    const QString player = dir.filePath(QStringLiteral("player"));
+    const QString kept = dir.filePath(QStringLiteral("state/banner-loop"));
+    QVERIFY(QDir().mkpath(player));
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const QByteArray bytes = TestMovie({}, {}, 0, 3);
+    QVERIFY(write(movie, bytes));
+    QVERIFY(write(player + QStringLiteral("/ruffle.js"), "player"));
+    BannerFrames frames;
+    frames.movie = QFileInfo(movie).absoluteFilePath();
+    frames.size = QFileInfo(movie).size();
+    frames.modified = QFileInfo(movie).lastModified();
+    frames.framesPerSecond = 24;
+    for (int f = 0; f < 3; ++f) {
+        QImage picture(BannerSize, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(QColor(40 * f, 80, 160, 255 - f));
+        frames.pictures << picture;
+    }
+    QVERIFY(BannerLoopFile::Save(frames, player, kept));
+
+    const QDateTime time = QFileInfo(movie).lastModified();
+    QFile file;
+    if (change == QLatin1String("touch")) {
+        file.setFileName(movie);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(time.addSecs(5), QFileDevice::FileModificationTime));
+    } else if (change == QLatin1String("bytes")) {
+        const QByteArray other = TestMovie({}, {}, 0, 3, QColor(0x90, 0x40, 0x20));
+        QCOMPARE(other.size(), bytes.size());
+        QVERIFY(other != bytes);
+        QVERIFY(write(movie, other));
+        file.setFileName(movie);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(movie));
+    } else if (change == QLatin1String("player")) {
+        QVERIFY(write(player + QStringLiteral("/ruffle.js"), "a newer player"));
+    } else if (change == QLatin1String("cut")) {
+        QFile loop(kept);
+        QVERIFY(loop.resize(loop.size() - 10));
+    } else if (change == QLatin1String("garbage")) {
+        QVERIFY(write(kept, QByteArray(4000, 'x')));
+    }
+    file.close();
+
+    const std::shared_ptr<const BannerFrames> loaded = BannerLoopFile::Load(movie, player, kept);
+    QCOMPARE(bool(loaded), played);
+    if (played) {
+        QCOMPARE(loaded->pictures.size(), 3);
+        for (int f = 0; f < 3; ++f)
+            QCOMPARE(loaded->pictures[f], frames.pictures[f]);
+        QCOMPARE(loaded->framesPerSecond, 24.0);
+    }
 }
 
 void BannerTest::newViewKeepsTheGround() {

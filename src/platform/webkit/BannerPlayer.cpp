@@ -2,6 +2,7 @@
 
 #include "core/OperatorLog.h"
 #include "core/SwfMovie.h"
+#include "platform/webkit/BannerLoopFile.h"
 #include "platform/webkit/BannerScheme.h"
 
 #include <webkit2/webkit2.h>
@@ -66,9 +67,10 @@ void BannerPlayer::Play(const QString& path) {
         WriteOperatorLog(QStringLiteral("banner %1 cannot be played: %2").arg(path, movie.problem));
         return ShowGround();
     }
-    if (frames_ && frames_->Of(path))
+    if (!frames_ || !frames_->Of(path))
+        frames_ = BannerLoopFile::Load(path, scheme_.PlayerDir());
+    if (frames_)
         return Replay();
-    frames_.reset();
     page_ = scheme_.PageFor(path);
     // Looked at first once the loop has run a while: at start the banner is asked for before the
     // other windows exist and ask for their pages.
@@ -125,6 +127,10 @@ void BannerPlayer::FramesCaptured(const QUrl& page, std::shared_ptr<const Banner
     if (!active_ || replaying_ || page != page_ || !frames->Of(path_))
         return;
     frames_ = std::move(frames);
+    if (!BannerLoopFile::Save(*frames_, scheme_.PlayerDir()))
+        WriteOperatorLog(QStringLiteral("banner %1: its frames could not be kept in %2 for the "
+                                        "next start")
+                             .arg(path_, BannerLoopFile::Path()));
     Replay();
 }
 

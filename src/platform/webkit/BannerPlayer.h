@@ -25,8 +25,9 @@ struct BannerFrames;
 // the run: one line in the operator log, and from then on only the view's ground shows.
 //
 // A movie whose page sends back a loop of its frames as the player drew them is played on from
-// those (BannerScheme) in place of the view, and its page is let go; the loop is kept, and the
-// movie played from it again until its file changes.
+// those (BannerScheme) in place of the view, and its page is let go; the loop is kept, in the
+// kiosk's state folder too (BannerLoopFile), and the movie played from it again, in this run and
+// the next, until its file changes.
 class BannerPlayer : public QObject {
 public:
     // `load` hands an address to the engine as the kiosk's own load; `showFrames` shows a loop

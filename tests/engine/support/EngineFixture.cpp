@@ -337,9 +337,11 @@ QStringList WrittenToHome() {
     QStringList written;
     while (files.hasNext()) {
         // What the engine and its libraries note of themselves is no visitor's data: each
-        // sandbox started (a process id), the settings cache, the media plug-in and font lists.
+        // sandbox started (a process id), the settings cache, the media plug-in and font lists;
+        // nor is the banner's loop of frames the kiosk keeps.
         const QString path = files.next();
         if (!path.endsWith(QLatin1String("/bwrapinfo.json")) &&
+            !path.endsWith(QLatin1String("/.local/state/kiosk/banner-loop")) &&
             !path.endsWith(QLatin1String("/.cache/dconf/user")) &&
             !path.contains(QLatin1String("/.cache/gstreamer-1.0/")) &&
             !path.contains(QLatin1String("/.cache/fontconfig/")))
