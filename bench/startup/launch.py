@@ -7,7 +7,8 @@
         load event), and 5 s after exec `pss_mib` (summed PSS of the tree) and `unique_mib` (the
         tree's resident pages, each physical page counted once), then ends the command
     launch.py banner STATE -- KIOSK
-        the kiosk's banner: prints the CPU % of its web processes (and of its whole tree) over
+        the kiosk's banner: prints the CPU % of its web processes (together, and the pages'
+        and the banner's each), and of its whole tree, over
         10 s while the main menu plays the banner (from 20 s after its area is seen changing,
         when the engine has done compiling the player), then over
         10 s while the introduction page, opened by a touch on its menu button, covers the main
@@ -212,17 +213,27 @@ def web_processes(pids: list[int]) -> list[int]:
     return [pid for pid in pids if comm(pid).startswith("WebKitWebProces")]
 
 
-def cpu_percent(select, seconds: float) -> tuple[float, float, int]:
-    """CPU % of the selected processes and of the whole tree over `seconds`, and how many
-    processes were selected. Both sets are taken at the start of the window."""
+def cpu_percent(select, seconds: float) -> tuple[float, float, int, list[float]]:
+    """CPU % of the selected processes and of the whole tree over `seconds`, how many
+    processes were selected, and the CPU % of each of them in the order they started. Both sets
+    are taken at the start of the window."""
     pids = our_tree()
-    chosen = select(pids)
+    chosen = sorted(select(pids), key=lambda pid: int((stat_fields(pid) or [0] * 20)[19]))
     t0, a0, b0 = time.monotonic(), cpu_ticks(chosen), cpu_ticks(pids)
+    each0 = [cpu_ticks([pid]) for pid in chosen]
     time.sleep(seconds)
     elapsed = time.monotonic() - t0
     a1, b1 = cpu_ticks(chosen), cpu_ticks(pids)
     scale = 100.0 / TICKS / elapsed
-    return (a1 - a0) * scale, (b1 - b0) * scale, len(chosen)
+    each = [(cpu_ticks([pid]) - t) * scale for pid, t in zip(chosen, each0)]
+    return (a1 - a0) * scale, (b1 - b0) * scale, len(chosen), each
+
+
+def print_each(window: str, each: list[float]) -> None:
+    """The kiosk's web processes one by one: the pages' starts with the engine, the banner's
+    once the first pages are in."""
+    for name, pct in zip(("pages", "banner"), each):
+        print(f"{window}_{name}_web_cpu_pct {pct:.2f}", flush=True)
 
 
 def banner_region() -> bytes:
@@ -290,17 +301,19 @@ def main() -> int:
             # The engine goes on compiling the player's WebAssembly for a while after the first
             # frames: the idle main menu, where a kiosk spends its day, is measured after that.
             time.sleep(SETTLE_S)
-            web, whole, n = cpu_percent(web_processes, WINDOW_S)
+            web, whole, n, each = cpu_percent(web_processes, WINDOW_S)
             print(f"menu_web_cpu_pct {web:.1f}\nmenu_tree_cpu_pct {whole:.1f}\n"
                   f"web_processes {n}", flush=True)
+            print_each("menu", each)
             touch(*INTRODUCTION_BUTTON)
             # The window in front, the page loaded and the player paused.
             time.sleep(3.0)
             moving = wait_banner_playing(time.monotonic() + 1)
             print(f"banner_area_still {'no' if moving else 'yes'}", flush=True)
-            web, whole, n = cpu_percent(web_processes, WINDOW_S)
+            web, whole, n, each = cpu_percent(web_processes, WINDOW_S)
             print(f"covered_web_cpu_pct {web:.1f}\ncovered_tree_cpu_pct {whole:.1f}",
                   flush=True)
+            print_each("covered", each)
     finally:
         # The group, and every process that left it (a sandbox starts a session of its own).
         deadline = time.monotonic() + 10
