@@ -316,6 +316,10 @@ void WebProcessTest::runawayMemoryInAReplacedProcessIsEndedToo() {
     const KioskMetricsSnapshot counted = KioskMetrics::Instance().Snapshot();
     QCOMPARE(counted.webProcessEnds.value(WebProcessEnd::Crashed), 1u);
     QCOMPARE(counted.webProcessEnds.value(WebProcessEnd::MemoryLimit), 1u);
+    // The visitor goes on to another page, on a new process (which the tests after this one
+    // expect to find).
+    QVERIFY(web.Load(Page(QStringLiteral("calm.html"), QStringLiteral("<title>calm</title>"))));
+    QTRY_COMPARE_WITH_TIMEOUT(WebProcesses().size(), 1, EventTimeoutMs);
 }
 
 void WebProcessTest::sandboxWatchLooksAtEveryNewProcess_data() {
