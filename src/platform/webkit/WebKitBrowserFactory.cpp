@@ -206,8 +206,9 @@ WebKitBrowserFactory::WebKitBrowserFactory(const KioskSettings& settings)
         return false;
     };
 
-    // A page may make its web process take all the memory the session may have (the engine's
-    // own memory ceiling is no bound): that process goes first, not X or the kiosk.
+    // A page may make its web process take all the memory the session may have (a ceiling
+    // looked at once a second is no bound): that process goes first, not X or the kiosk. From
+    // now on the kiosk looks at its memory.
     sandboxWatch_.OnSandboxed([this](qint64 pid) {
         FirstForTheOomKiller(pid);
         memoryWatch_.Watch(pid);

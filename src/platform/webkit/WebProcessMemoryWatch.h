@@ -22,9 +22,6 @@ public:
 
     // Watches the web process `pid` (found running in its sandbox) until it is gone.
     void Watch(qint64 pid);
-    // One look at every process, as the timer takes it.
-    void Look();
-    int Watched() const { return static_cast<int>(processes_.size()); }
 
     // The watch whose processes are the web processes of `context`, for the reports of their
     // ends; none: the engine's reasons are taken as they are.
@@ -36,6 +33,8 @@ public:
     static constexpr int LookMs = 1000;
 
 private:
+    // One look at every process, as the timer takes it.
+    void Look();
     void Forget(qint64 pid);
 
     WebProcessMemoryCeiling ceiling_;
