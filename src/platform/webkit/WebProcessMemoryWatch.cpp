@@ -57,7 +57,11 @@ std::optional<qint64> AnonymousMemory(qint64 pid) {
 // Whether the process the pidfd holds has ended.
 bool Ended(int pidfd) {
     pollfd ended{pidfd, POLLIN, 0};
-    return ::poll(&ended, 1, 0) != 0;
+    int got = 0;
+    do
+        got = ::poll(&ended, 1, 0);
+    while (got < 0 && errno == EINTR);
+    return got > 0;
 }
 
 constexpr const char* WatchKey = "kiosk-memory-watch";
@@ -110,10 +114,13 @@ void WebProcessMemoryWatch::Look() {
         const std::optional<qint64> bytes = Ended(pidfd) ? std::nullopt : AnonymousMemory(pid);
         // Read while the process was still running, the figure is its own: its id cannot have
         // been given to another process before it ended.
-        if (!bytes || Ended(pidfd)) {
+        if (Ended(pidfd)) {
             Forget(pid);
             continue;
         }
+        // Not read this time (an interrupted read): the next look tries again.
+        if (!bytes)
+            continue;
         switch (ceiling_.Look(pid, *bytes, now)) {
         case WebProcessMemoryCeiling::Verdict::Keep:
             break;
