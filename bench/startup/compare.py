@@ -34,8 +34,13 @@ START_FIGURES = (
 BANNER_FIGURES = (
     ("menu_web_cpu_pct", "web processes, main menu with banner (% CPU)"),
     ("covered_web_cpu_pct", "web processes, main menu covered (% CPU)"),
+    ("settled_web_cpu_pct", "web processes, covered, from 20 s after the touch (% CPU)"),
+    ("menu_ui_cpu_pct", "kiosk's own process, main menu with banner (% CPU)"),
+    ("covered_ui_cpu_pct", "kiosk's own process, main menu covered (% CPU)"),
+    ("settled_ui_cpu_pct", "kiosk's own process, covered, from 20 s after the touch (% CPU)"),
     ("menu_tree_cpu_pct", "whole tree, main menu with banner (% CPU)"),
     ("covered_tree_cpu_pct", "whole tree, main menu covered (% CPU)"),
+    ("settled_tree_cpu_pct", "whole tree, covered, from 20 s after the touch (% CPU)"),
 )
 
 
@@ -162,6 +167,8 @@ def summary(names: list[str], by_cores: dict, banner_rounds: list[dict]) -> None
     row("unique memory at 5 s (MiB)", widest, "unique_mib", True)
     row("idle main menu with banner, tree (% CPU)", banner_rounds, "menu_tree_cpu_pct", False)
     row("main menu covered, tree (% CPU)", banner_rounds, "covered_tree_cpu_pct", False)
+    row("covered, settled, tree (% CPU)", banner_rounds, "settled_tree_cpu_pct", False)
+    row("covered, settled, kiosk's process (% CPU)", banner_rounds, "settled_ui_cpu_pct", False)
 
 
 def run_rounds(what: str, browsers: dict, runs: int, warm_up: bool) -> list[dict]:
@@ -221,7 +228,8 @@ def main() -> int:
         still = sum(r["kiosk"].get("banner_area_still") == "yes" for r in rounds)
         table(f"-- the banner's cost: {runs} rounds, 10 s windows from 20 s after the banner is "
               f"seen playing ({seen}/{runs}),\n   and 3 s after a touch on \"单位简介\" "
-              f"(banner area covered and still in {still}/{runs})", BANNER_FIGURES,
+              f"(banner area covered and still in {still}/{runs}),\n   settled: from 20 s "
+              "after the touch", BANNER_FIGURES,
               list(kiosks), rounds)
         summary(list(browsers), by_cores, rounds)
     finally:

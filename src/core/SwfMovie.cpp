@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -15,6 +17,18 @@ constexpr int TagEnd = 0;
 constexpr int TagPlaceObject = 4;
 constexpr int TagPlaceObject2 = 26;
 constexpr int TagPlaceObject3 = 70;
+constexpr int TagDefineSprite = 39;
+// What makes a movie's frames depend on more than its timeline: scripts (frame actions, a
+// sprite's init actions, script bytecode and the classes bound to it) and buttons.
+constexpr int TagsBeyondTheTimeline[] = {7 /* DefineButton */,
+                                         12 /* DoAction */,
+                                         34 /* DefineButton2 */,
+                                         59 /* DoInitAction */,
+                                         72 /* DoABC (early) */,
+                                         76 /* SymbolClass */,
+                                         82 /* DoABC */};
+// A PlaceObject2 or 3 flag: the placed clip carries event scripts.
+constexpr quint8 PlaceFlagHasClipActions = 0x80;
 
 // SWF's bit fields, most significant bit first.
 class BitReader {
@@ -42,6 +56,40 @@ qint32 Signed(quint32 value, int bits) {
         return 0;
     const quint32 sign = 1U << (bits - 1);
     return static_cast<qint32>((value ^ sign) - sign);
+}
+
+// Whether the tags in [at, end) of `body`, and those of the sprites among them, hold nothing
+// that makes the frames depend on more than the timeline. Tags that do not fit say no.
+bool OnlyTimeline(const QByteArray& body, qsizetype at, qsizetype end, int depth = 0) {
+    while (at + 2 <= end) {
+        const quint16 header = qFromLittleEndian<quint16>(body.constData() + at);
+        at += 2;
+        qint64 length = header & 0x3f;
+        if (length == 0x3f) {
+            if (end < at + 4)
+                return false;
+            length = qFromLittleEndian<quint32>(body.constData() + at);
+            at += 4;
+        }
+        if (length > end - at)
+            return false;
+        const int code = header >> 6;
+        if (code == TagEnd)
+            return true;
+        if (std::find(std::begin(TagsBeyondTheTimeline), std::end(TagsBeyondTheTimeline), code) !=
+            std::end(TagsBeyondTheTimeline))
+            return false;
+        if ((code == TagPlaceObject2 || code == TagPlaceObject3) &&
+            (length < 1 || (static_cast<quint8>(body[at]) & PlaceFlagHasClipActions)))
+            return false;
+        // A sprite: its id and frame count, then tags of its own (nested no deeper than a
+        // real movie's).
+        if (code == TagDefineSprite &&
+            (length < 4 || depth > 8 || !OnlyTimeline(body, at + 4, at + length, depth + 1)))
+            return false;
+        at += length;
+    }
+    return false;
 }
 
 SwfMovie Fail(SwfMovie movie, const QString& problem) {
@@ -84,6 +132,7 @@ SwfMovie InspectBody(SwfMovie movie, const QByteArray& body) {
         return Fail(movie, QStringLiteral("no frames"));
 
     // Every tag must fit in the file, and the last one must be the end tag.
+    const qsizetype tags = at;
     int placed = 0;
     while (true) {
         if (body.size() < at + 2)
@@ -108,6 +157,7 @@ SwfMovie InspectBody(SwfMovie movie, const QByteArray& body) {
     if (placed == 0)
         return Fail(movie, QStringLiteral("it places nothing on the stage"));
     movie.tagsChecked = true;
+    movie.timelineOnly = OnlyTimeline(body, tags, body.size());
     movie.playable = true;
     return movie;
 }

@@ -17,6 +17,11 @@ struct SwfMovie {
     double framesPerSecond = 0;
     int frames = 0;
     bool tagsChecked = false; // an LZMA body is not unpacked: its tags are left unchecked
+    // Whether what it shows depends on nothing but its timeline: no script anywhere in it (frame
+    // actions, clip events, a script's classes), and no button, which would change under a
+    // finger. Such a movie, played once through, can be played on from its frames as drawn.
+    // Unknown for an LZMA body, so false.
+    bool timelineOnly = false;
 
     // "SWF 10, 217x153 px, 24 fps, 48 frames" (the facts kiosk-check reports).
     QString Summary() const;

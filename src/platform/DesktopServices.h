@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 // Virtual key codes of the keys the side panels inject.
@@ -60,6 +61,11 @@ public:
     // whichever window took it, the engine's own included. What the kiosk injects itself (its
     // clicks, its keys, its pointer moves) is no visitor's input.
     virtual std::chrono::milliseconds SinceLastInput() = 0;
+    // Calls `handler` at each of the visitor's inputs that SinceLastInput counts, as it is read
+    // (from the event loop, or from inside a call that reads the input, SinceLastInput's
+    // included). False where the desktop cannot tell of input as it comes: then the idle time
+    // is all there is to look at.
+    virtual bool OnVisitorInput(std::function<void()> handler) = 0;
     // Reads a small grid of points of the primary display back and counts their distinct
     // colours: a screen showing anything has many, a blank or dark one has one. Nothing is kept.
     // Nothing when the display cannot be read.

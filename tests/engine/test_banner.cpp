@@ -9,11 +9,13 @@
 #include "core/OperatorLog.h"
 #include "platform/webkit/BannerPlayer.h"
 #include "platform/webkit/BannerScheme.h"
+#include "platform/webkit/WebKitBrowserControl.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -35,6 +37,18 @@ int PixelsOtherThan(const QImage& image, QColor colour) {
         for (int x = 0; x < image.width(); ++x)
             n += image.pixelColor(x, y).rgb() != colour.rgb() ? 1 : 0;
     return n;
+}
+
+// Whether two pictures show the same colours, pixel for pixel (a screenshot's carries the colour
+// space of its file, which QImage's comparison counts).
+bool SamePixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return false;
+    return true;
 }
 
 // A movie of the test's own: a square and a disc crossing the stage over 24 frames, with any
@@ -94,6 +108,15 @@ QByteArray AskingMovie(const QString& direct, quint16 socketPort) {
     return TestMovie({}, asks);
 }
 
+// A movie with a script of its own, harmless: it plays in the player for as long as it shows,
+// never from captured frames.
+QByteArray ScriptedMovie() {
+    constexpr int SetVariable = 0x1d;
+    return TestMovie(
+        {},
+        Avm1Actions().push(QStringLiteral("played")).push(QStringLiteral("yes")).op(SetVariable));
+}
+
 // A movie whose script at `frame` never ends: `while (true) {}`, a jump to itself.
 QByteArray EndlessMovie(int frame, int frames = 24) {
     return TestMovie({}, Avm1Actions().jump(-5), frame, frames);
@@ -140,6 +163,7 @@ private Q_SLOTS:
     void kioskCheckSaysHowItPlays_data();
     void kioskCheckSaysHowItPlays();
     void hiddenBannerPauses();
+    void timelineMovieIsPlayedOnFromItsFrames();
     void newViewKeepsTheGround();
 
 private:
@@ -320,7 +344,7 @@ void BannerTest::playerPageOpensNothing() {
     QFETCH(QString, refused);
     PageServer elsewhere(QStringLiteral("elsewhere"));
     const QString target = elsewhere.Address() + QStringLiteral("/away");
-    const QString movie = Page(QStringLiteral("still.swf"), TestMovie());
+    const QString movie = Page(QStringLiteral("still.swf"), ScriptedMovie());
     auto b = Banner();
     int newWindows = 0;
     b->newWindow = [&](const QString&, bool&) { ++newWindows; };
@@ -414,7 +438,7 @@ void BannerTest::playerPageReachesNoServer() {
     QFETCH(QString, script);
     recorder_->requests.clear();
     auto b = Banner();
-    b->control->Navigate(Page(QStringLiteral("quiet.swf"), TestMovie()));
+    b->control->Navigate(Page(QStringLiteral("quiet.swf"), ScriptedMovie()));
     QVERIFY(WaitForPlaying(*b));
     b->Js(QStringLiteral("try { %1 } catch (e) {}").arg(script.arg(recorder_->Address())));
     // The page's policy says when it has refused.
@@ -533,7 +557,7 @@ void BannerTest::bannerProcessEndsAlone() {
     // As the main menu has it: a control that is given a movie.
     Browser b(Factory(), QStringLiteral("Banner"));
     b.site->resize(BannerSize);
-    b.control->Navigate(Page(QStringLiteral("alone.swf"), TestMovie()));
+    b.control->Navigate(Page(QStringLiteral("alone.swf"), ScriptedMovie()));
     b.wk = b.view->View();
     QVERIFY(WaitForPlaying(b));
     ProcessEnds bannerEnds(b.wk);
@@ -575,7 +599,7 @@ void BannerTest::kioskCheckSaysHowItPlays() {
 
 void BannerTest::hiddenBannerPauses() {
     auto b = Banner();
-    b->control->Navigate(Page(QStringLiteral("pause.swf"), TestMovie()));
+    b->control->Navigate(Page(QStringLiteral("pause.swf"), ScriptedMovie()));
     QVERIFY(WaitForPlaying(*b));
     const QString playing = QStringLiteral("document.querySelector('ruffle-player')"
                                            ".ruffle().isPlaying + ' ' + document.visibilityState");
@@ -584,6 +608,88 @@ void BannerTest::hiddenBannerPauses() {
     QTRY_COMPARE_WITH_TIMEOUT(b->Js(playing), QStringLiteral("false hidden"), EventTimeoutMs);
     b->control->Widget()->show();
     QTRY_COMPARE_WITH_TIMEOUT(b->Js(playing), QStringLiteral("true visible"), EventTimeoutMs);
+    // A movie with a script is never played from captured frames: its page captures none.
+    QCOMPARE(b->Js(QStringLiteral("String(replayFrames)")), QStringLiteral("0"));
+    QVERIFY(!b->view->BannerReplaying());
+}
+
+void BannerTest::timelineMovieIsPlayedOnFromItsFrames() {
+    auto b = Banner();
+    const QString movie = Page(QStringLiteral("loop.swf"), TestMovie());
+    const QList<qint64> before = WebProcesses();
+    b->control->Navigate(movie);
+    QVERIFY(WaitForPlaying(*b));
+    QList<qint64> started = WebProcesses();
+    for (qint64 pid : before)
+        started.removeAll(pid);
+    QCOMPARE(started.size(), 1); // the player's
+    const qint64 playerProcess = started.first();
+    // What the player itself shows, as long as it does.
+    QList<QImage> drawn;
+    while (!b->view->BannerReplaying() && drawn.size() < 3)
+        drawn << ScreenShot(OnScreen(*b));
+    QVERIFY2(!drawn.isEmpty(), "the loop was played before the player's frames were seen");
+    QTRY_VERIFY_WITH_TIMEOUT(b->view->BannerReplaying(), PlayTimeoutMs);
+    const std::shared_ptr<const BannerFrames> loop = b->view->BannerLoop();
+    QVERIFY(loop);
+    QCOMPARE(loop->pictures.size(), 24);
+    QCOMPARE(loop->framesPerSecond, 24.0);
+    // The frames as a visitor sees them, over the banner's ground: one for each of the
+    // movie's, each unlike the others.
+    QList<QImage> frames;
+    for (const QImage& picture : loop->pictures) {
+        QCOMPARE(picture.size(), BannerSize);
+        QImage seen(BannerSize, QImage::Format_RGB32);
+        seen.fill(Ground);
+        QPainter(&seen).drawImage(0, 0, picture);
+        QVERIFY2(std::none_of(frames.begin(), frames.end(),
+                              [&seen](const QImage& frame) { return SamePixels(seen, frame); }),
+                 "two frames of the loop are alike");
+        frames << seen;
+    }
+    auto isAFrame = [&frames](const QImage& shot) {
+        return std::any_of(frames.begin(), frames.end(),
+                           [&shot](const QImage& frame) { return SamePixels(shot, frame); });
+    };
+    // The player showed frames of the loop, and the loop now moves on screen in its place.
+    for (const QImage& shot : std::as_const(drawn))
+        QVERIFY2(isAFrame(shot), "the player showed a frame the loop does not hold");
+    QList<QImage> replayed;
+    for (int i = 0; i < 3; ++i) {
+        QTest::qWait(150); // the loop plays in this process, which waits for each screenshot
+        replayed << ScreenShot(OnScreen(*b));
+        QVERIFY2(isAFrame(replayed.last()), "the screen shows a frame the loop does not hold");
+    }
+    QVERIFY2(!SamePixels(replayed[0], replayed[1]) || !SamePixels(replayed[1], replayed[2]),
+             "the loop stands still");
+    // The player's view went, and its web process with it; the view in its place has none.
+    QTRY_VERIFY_WITH_TIMEOUT(b->view->View() != b->wk, EventTimeoutMs);
+    b->wk = b->view->View();
+    QTRY_VERIFY_WITH_TIMEOUT(!WebProcesses().contains(playerProcess), EventTimeoutMs);
+    QCOMPARE(webkit_web_view_get_uri(b->wk), nullptr);
+
+    // Covered, the loop rests; in front again, it moves on.
+    b->control->Widget()->hide();
+    QVERIFY(!b->view->BannerReplaying());
+    b->control->Widget()->show();
+    QVERIFY(b->view->BannerReplaying());
+
+    // The idle reset asks for the movie again: it is played from its frames at once.
+    b->control->Navigate(movie);
+    QVERIFY(b->view->BannerReplaying());
+    QCOMPARE(b->view->BannerLoop(), loop);
+
+    // A file changed since is played by the player again, and captured anew.
+    QTest::qWait(1100); // a modification time of its own
+    QFile file(movie);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(TestMovie({}, {}, 0, 12));
+    file.close();
+    b->control->Navigate(movie);
+    QVERIFY(!b->view->BannerReplaying());
+    QVERIFY(WaitForPlaying(*b));
+    QTRY_VERIFY_WITH_TIMEOUT(b->view->BannerReplaying(), PlayTimeoutMs);
+    QCOMPARE(b->view->BannerLoop()->pictures.size(), 12);
 }
 
 void BannerTest::newViewKeepsTheGround() {

@@ -46,6 +46,22 @@ QByteArray Movie(int width, int height, quint16 rate, quint16 frames, const QByt
 const QByteArray ShowFrameEnd("\x85\x06\x02\x01\x00\x01\x00\x40\x00\x00\x00", 11);
 constexpr quint16 Fps24 = 24 << 8;
 
+// A tag with a short header: its code and body.
+QByteArray Tag(int code, const QByteArray& body) {
+    QByteArray tag(2, '\0');
+    qToLittleEndian(quint16(code << 6 | body.size()), tag.data());
+    return tag + body;
+}
+const QByteArray End("\x00\x00", 2);
+// PlaceObject2 of character 1 at depth 1 with the given flags' first byte.
+QByteArray Place2(quint8 flags) {
+    return Tag(26, QByteArray(1, char(flags)) + QByteArray("\x01\x00\x01\x00", 4));
+}
+// DefineSprite 2 of two frames holding `tags`, then its end tag.
+QByteArray Sprite(const QByteArray& tags) {
+    return Tag(39, QByteArray("\x02\x00\x02\x00", 4) + tags + Tag(1, {}) + Tag(1, {}) + End);
+}
+
 QByteArray Compressed(const QByteArray& fws) {
     QByteArray packed = qCompress(fws.mid(8)).mid(4); // zlib stream without Qt's size prefix
     return "CWS" + fws.mid(3, 5) + packed;
@@ -58,6 +74,8 @@ class TestSwfMovie : public QObject {
 private slots:
     void inspect_data();
     void inspect();
+    void timelineOnly_data();
+    void timelineOnly();
     void fileProblems();
     void swfPaths();
 };
@@ -130,6 +148,43 @@ void TestSwfMovie::inspect() {
         QVERIFY2(!movie.problem.isEmpty(), "no reason given");
         QVERIFY2(movie.problem.contains(problem), qPrintable(movie.problem));
     }
+}
+
+void TestSwfMovie::timelineOnly_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("timelineOnly");
+    const QByteArray place = Place2(0x02); // a character, nothing else
+    auto movie = [](const QByteArray& tags) { return Movie(217, 153, Fps24, 2, tags); };
+    QTest::newRow("shapes placed frame by frame") << movie(ShowFrameEnd) << true;
+    QTest::newRow("zlib-compressed") << Compressed(movie(ShowFrameEnd)) << true;
+    QTest::newRow("a sprite of frames") << movie(Sprite(place) + ShowFrameEnd) << true;
+    QTest::newRow("a sound") << movie(Tag(15, "\x01\x00\x00") + ShowFrameEnd) << true;
+    QTest::newRow("a frame's script") << movie(Tag(12, "\x07\x00") + ShowFrameEnd) << false;
+    QTest::newRow("a script in a sprite")
+        << movie(Sprite(Tag(12, "\x07\x00")) + ShowFrameEnd) << false;
+    QTest::newRow("a sprite's init script")
+        << movie(Tag(59, "\x02\x00\x07\x00") + ShowFrameEnd) << false;
+    QTest::newRow("script bytecode")
+        << movie(Tag(82, "\x01\x00\x00\x00\x00") + ShowFrameEnd) << false;
+    QTest::newRow("a button") << movie(Tag(7, "\x03\x00\x00\x00") + ShowFrameEnd) << false;
+    QTest::newRow("a button with actions")
+        << movie(Tag(34, "\x03\x00\x00\x00\x00\x00") + ShowFrameEnd) << false;
+    QTest::newRow("a clip with event scripts") << movie(Place2(0x82) + ShowFrameEnd) << false;
+    QTest::newRow("a clip with event scripts in a sprite")
+        << movie(Sprite(Place2(0x82)) + ShowFrameEnd) << false;
+    QTest::newRow("a sprite cut short")
+        << movie(Tag(39, "\x02\x00\x02\x00\x40") + ShowFrameEnd) << false;
+    QByteArray lzma = movie(ShowFrameEnd);
+    lzma[0] = 'Z';
+    QTest::newRow("LZMA, tags unread") << lzma << false;
+}
+
+void TestSwfMovie::timelineOnly() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, timelineOnly);
+    const SwfMovie movie = InspectSwf(bytes);
+    QVERIFY2(movie.playable, qPrintable(movie.problem));
+    QCOMPARE(movie.timelineOnly, timelineOnly);
 }
 
 void TestSwfMovie::fileProblems() {

@@ -64,6 +64,7 @@ private slots:
     void aLookDuringTheResetBeginsNoOther();
     void theRestDayNoticeStays();
     void runsFromTheEventLoop();
+    void looksOnlyWhenSomethingCanBeDue();
     void offUnlessASettingAsks();
 };
 
@@ -245,6 +246,67 @@ void IdleResetTest::runsFromTheEventLoop() {
     Form1->SpeedButton5Click();
     k.fake->desktop.sinceLastInput = 61s;
     QTRY_COMPARE_WITH_TIMEOUT(Shown(), QStringList{QStringLiteral("Form1")}, 5000);
+}
+
+// A display that tells of input as it comes: a look comes only when it can find something. None
+// while nobody has touched since the start or the last reset; one a second after a touch; then
+// none until the idle time can have reached the limit, where the reset comes as before.
+void IdleResetTest::looksOnlyWhenSomethingCanBeDue() {
+    KioskFixture k;
+    k.settings.IdleResetSeconds = 60;
+    FakeDesktopServices& desktop = k.fake->desktop;
+    desktop.tellsOfInput = true;
+    QVERIFY(k.Start());
+    IdleReset* idle = WindowSetIdleReset();
+    // Idle since the start: the first look finds nothing to wait for.
+    desktop.sinceLastInput = 30s;
+    QTRY_VERIFY_WITH_TIMEOUT(!idle->Looking(), 5000);
+    // The timer's look a second after a touch, however long the pause before it.
+    const auto touchSeen = [&] {
+        desktop.sinceLastInput = 0s;
+        desktop.InputCame();
+        QVERIFY(idle->Looking());
+        QVERIFY(idle->NextLookIn() <= IdleReset::CheckInterval);
+        const int reads = desktop.idleTimeReads;
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.idleTimeReads > reads, 5000);
+    };
+
+    for (int visit = 1; visit <= 2; ++visit) {
+        touchSeen();
+        QVERIFY(!QTest::currentTestFailed());
+        Form1->SpeedButton5Click();
+        QVERIFY(idle->NextLookIn() > 50s);
+        // That look finds a later touch: the rest of the limit from it.
+        desktop.sinceLastInput = 20s;
+        idle->Check();
+        QVERIFY(idle->NextLookIn() > 35s && idle->NextLookIn() <= 40s);
+        QCOMPARE(Shown().last(), QStringLiteral("Form2"));
+        desktop.sinceLastInput = 60s;
+        idle->Check();
+        QCOMPARE(Shown(), QStringList{QStringLiteral("Form1")});
+        QCOMPARE(k.Log().count(QStringLiteral("ClearBrowsingData")), visit);
+        QVERIFY(!idle->Looking());
+    }
+
+    // A touch while the reset serves events is a visit of its own.
+    touchSeen();
+    QVERIFY(!QTest::currentTestFailed());
+    Form1->SpeedButton5Click();
+    k.fake->browsers.whileClearing = [&] {
+        desktop.sinceLastInput = 0s;
+        desktop.InputCame();
+    };
+    desktop.sinceLastInput = 60s;
+    idle->Check();
+    k.fake->browsers.whileClearing = nullptr;
+    QCOMPARE(k.Log().count(QStringLiteral("ClearBrowsingData")), 3);
+    QVERIFY(idle->Looking());
+    const int reads = desktop.idleTimeReads;
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.idleTimeReads > reads, 5000);
+    Form1->SpeedButton5Click();
+    desktop.sinceLastInput = 60s;
+    idle->Check();
+    QCOMPARE(k.Log().count(QStringLiteral("ClearBrowsingData")), 4);
 }
 
 void IdleResetTest::offUnlessASettingAsks() {

@@ -42,8 +42,10 @@ struct BannerPlayer::Signals {
 };
 
 BannerPlayer::BannerPlayer(QObject* parent, BannerScheme& scheme,
-                           std::function<void(const QUrl&)> load)
-    : QObject(parent), scheme_(scheme), load_(std::move(load)) {
+                           std::function<void(const QUrl&)> load,
+                           std::function<void(std::shared_ptr<const BannerFrames>)> showFrames)
+    : QObject(parent), scheme_(scheme), load_(std::move(load)), showFrames_(std::move(showFrames)) {
+    scheme_.Listen(this);
     wait_.setInterval(QuietPollMs);
     connect(&wait_, &QTimer::timeout, this, &BannerPlayer::StartWhenQuiet);
 }
@@ -64,6 +66,9 @@ void BannerPlayer::Play(const QString& path) {
         WriteOperatorLog(QStringLiteral("banner %1 cannot be played: %2").arg(path, movie.problem));
         return ShowGround();
     }
+    if (frames_ && frames_->Of(path))
+        return Replay();
+    frames_.reset();
     page_ = scheme_.PageFor(path);
     // Looked at first once the loop has run a while: at start the banner is asked for before the
     // other windows exist and ask for their pages.
@@ -72,6 +77,7 @@ void BannerPlayer::Play(const QString& path) {
 }
 
 void BannerPlayer::Stop() {
+    EndReplay();
     wait_.stop();
     active_ = false;
     page_.clear();
@@ -81,6 +87,7 @@ void BannerPlayer::Stop() {
 
 void BannerPlayer::ShowGround() {
     // Whatever the view showed before goes; only its ground is left.
+    EndReplay();
     wait_.stop();
     page_ = QUrl(QStringLiteral("about:blank"));
     load_(page_);
@@ -112,6 +119,28 @@ void BannerPlayer::Trouble(const QString& reason) {
                          .arg(times)
                          .arg(reason));
     ShowGround();
+}
+
+void BannerPlayer::FramesCaptured(const QUrl& page, std::shared_ptr<const BannerFrames> frames) {
+    if (!active_ || replaying_ || page != page_ || !frames->Of(path_))
+        return;
+    frames_ = std::move(frames);
+    Replay();
+}
+
+void BannerPlayer::Replay() {
+    wait_.stop();
+    replaying_ = true;
+    // The player's page has done its part: nothing of the view's is the banner's any more.
+    page_ = QUrl(QStringLiteral("about:blank"));
+    showFrames_(frames_);
+}
+
+void BannerPlayer::EndReplay() {
+    if (!replaying_)
+        return;
+    replaying_ = false;
+    showFrames_(nullptr);
 }
 
 void BannerPlayer::StartWhenQuiet() {

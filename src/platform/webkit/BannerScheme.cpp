@@ -1,5 +1,8 @@
 #include "platform/webkit/BannerScheme.h"
 
+#include "core/SwfMovie.h"
+#include "platform/webkit/BannerPlayer.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -43,8 +46,11 @@ QByteArray PlayerConfig(BannerScheme::NetworkRefusal refusal, const QByteArray& 
 // The page's first script. Under the kiosk's session (LANG=C.UTF-8) the engine names the
 // language "C", which Intl rejects, and the player never starts: only the names Intl takes are
 // passed on. What the page's policy refuses is noted (the first few addresses).
-QByteArray HeadScript(BannerScheme::NetworkRefusal refusal, const QByteArray& refused) {
-    return QByteArrayLiteral(R"(
+QByteArray HeadScript(BannerScheme::NetworkRefusal refusal, const QByteArray& refused,
+                      int replayFrames) {
+    return "var replayFrames = " + QByteArray::number(replayFrames) +
+           ", maxCapturedBytes = " + QByteArray::number(BannerScheme::MaxCapturedBytes) + ";\n" +
+           QByteArrayLiteral(R"(
 // What the kiosk hears of the banner: its state in the title, "playing", or for good "hung"
 // or "failed".
 var bannerState = "";
@@ -82,11 +88,13 @@ document.addEventListener("securitypolicyviolation", function (e) {
 // pass and draws one each time it is woken (a time of the moment it is woken, a little late or
 // early against the player's own count, would make it draw two in one wake and none in the
 // next). Callbacks asked for before a frame is due share its time, as they would share a
-// refresh; a hidden page wakes nobody, as the display does not refresh it.
+// refresh; a hidden page wakes nobody, as the display does not refresh it. When a frame's
+// first callback is due, the frame before is drawn in full: frameDrawn hears of it.
+var frameDrawn = null;
 var paceFrames = (function () {
   var nativeFrame = window.requestAnimationFrame.bind(window);
   var nativeCancel = window.cancelAnimationFrame.bind(window);
-  var frameMs = 0, base = 0, frame = -1, last = 0, timers = {}, parked = [];
+  var frameMs = 0, base = 0, frame = -1, last = 0, timers = {}, parked = [], ran = -1;
   document.addEventListener("visibilitychange", function () {
     if (document.visibilityState !== "visible") return;
     var waiting = parked;
@@ -104,10 +112,14 @@ var paceFrames = (function () {
     }
     // A hair more than a frame each, so that rounding never leaves the player short of one.
     var stamp = base + frame * frameMs * (1 + 1e-9);
-    var id = --last;
+    var id = --last, due = frame;
     timers[id] = setTimeout(function () {
       delete timers[id];
       if (document.visibilityState !== "visible") return parked.push(callback);
+      if (due !== ran) {
+        if (ran >= 0 && frameDrawn) frameDrawn(ran);
+        ran = due;
+      }
       callback(stamp);
     }, Math.max(0, base + frame * frameMs - now));
     return id;
@@ -129,13 +141,54 @@ window.RufflePlayer = { config: )") +
 // if the player ends in its own error screen (which holds links): then only the view's ground
 // shows. It starts only once the page is in sight (the player's start takes seconds of CPU),
 // and pauses while the page is hidden.
+//
+// A movie whose frames depend on its timeline alone (the kiosk says how many it has) is
+// captured as the player draws it, frame by frame over two loops. A loop drawn alike twice is
+// sent to the kiosk, which plays it on; a second loop unlike the first starts the capture again,
+// a few times at most, and then the player plays on.
 constexpr const char* BodyScript = R"(
 (function () {
   var player = null;
-  function fail() {
-    if (player) player.remove();
-    player = null;
-    say("failed");
+  function alike(a, b) {
+    if (a.length !== b.length) return false;
+    var x = new Uint32Array(a.buffer), y = new Uint32Array(b.buffer);
+    for (var i = 0; i < x.length; i++) if (x[i] !== y[i]) return false;
+    return true;
+  }
+  function capture() {
+    var canvas = player.shadowRoot && player.shadowRoot.querySelector("canvas");
+    var context = replayFrames > 0 && canvas && canvas.getContext("2d");
+    if (!context) return;
+    // The player's time is the frames' count at the movie's rate (paceFrames): the n-th frame of
+    // the page shows the movie's frame n + c, whatever frames a busy machine skipped.
+    var pictures, checked, filled, size, tries = 3;
+    function afresh() {
+      pictures = [];
+      checked = [];
+      filled = 0;
+      size = canvas.width + "x" + canvas.height;
+    }
+    afresh();
+    frameDrawn = function (frame) {
+      var w = canvas.width, h = canvas.height, at = frame % replayFrames;
+      if (!w || !h || w * h * 4 * replayFrames > maxCapturedBytes) return (frameDrawn = null);
+      if (w + "x" + h !== size) afresh();
+      var picture;
+      try { picture = context.getImageData(0, 0, w, h).data; } catch (e) { return (frameDrawn = null); }
+      if (!pictures[at]) {
+        pictures[at] = picture;
+        ++filled;
+      } else if (!checked[at]) {
+        if (!alike(picture, pictures[at])) return --tries > 0 ? afresh() : (frameDrawn = null);
+        checked[at] = true;
+        if (checked.filter(Boolean).length < replayFrames) return;
+        frameDrawn = null;
+        // One buffer: the engine's UI process cannot read a body made of a Blob's parts.
+        var loop = new Uint8Array(pictures[0].length * replayFrames);
+        pictures.forEach(function (p, i) { loop.set(p, i * p.length); });
+        fetch("frames/" + size, { method: "POST", body: loop }).catch(function () {});
+      }
+    };
   }
   function start() {
     if (!window.RufflePlayer || !window.RufflePlayer.newest) return fail();
@@ -151,7 +204,11 @@ constexpr const char* BodyScript = R"(
       afterFrames(2, function () {
         if (!player) return;
         player.style.visibility = "visible";
-        afterFrames(2, function () { if (player) say("playing"); });
+        afterFrames(2, function () {
+          if (!player) return;
+          say("playing");
+          capture();
+        });
       });
     });
     new MutationObserver(function () {
@@ -194,8 +251,10 @@ struct WrapperPage {
 
 // The page of the banner, and its policy (sent with it, and in the page as well).
 // `refused` is where the player sends what the movie asks of the network.
-WrapperPage BannerPage(BannerScheme::NetworkRefusal refusal, const QByteArray& refused) {
-    const QByteArray head = HeadScript(refusal, refused);
+// `replayFrames`: the frames of a movie whose page captures them, 0 for none.
+WrapperPage BannerPage(BannerScheme::NetworkRefusal refusal, const QByteArray& refused,
+                       int replayFrames) {
+    const QByteArray head = HeadScript(refusal, refused, replayFrames);
     const QByteArray body(BodyScript);
     const QByteArray policy =
         refusal == BannerScheme::NetworkRefusal::PlayerOnly ? QByteArray() : PagePolicy(head, body);
@@ -264,6 +323,12 @@ void Finish(WebKitURISchemeRequest* request, const Served& served) {
     g_object_unref(stream);
 }
 
+QUrl PageOf(qsizetype n) {
+    return QUrl(QStringLiteral("%1://%2/movie/%3/")
+                    .arg(QLatin1String(BannerScheme::Scheme), QLatin1String(Host))
+                    .arg(n));
+}
+
 void NotFound(WebKitURISchemeRequest* request) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
     webkit_uri_scheme_request_finish_error(request, error);
@@ -288,6 +353,55 @@ BannerScheme::BannerScheme(WebKitWebContext* context, QString playerDir)
     webkit_security_manager_register_uri_scheme_as_display_isolated(security, Scheme);
 }
 
+bool BannerFrames::Of(const QString& path) const {
+    const QFileInfo file(path);
+    return !pictures.isEmpty() && file.absoluteFilePath() == movie && file.size() == size &&
+           file.lastModified() == modified;
+}
+
+void BannerScheme::Listen(BannerPlayer* player) {
+    players_ << player;
+}
+
+void BannerScheme::TakeFrames(WebKitURISchemeRequest* request, const QUrl& page, qsizetype n,
+                              int width, int height) {
+    const QString path = movies_[n];
+    const QFileInfo file(path);
+    const SwfMovie movie = InspectSwfFile(path);
+    const qint64 frameBytes = qint64(width) * height * 4;
+    if (!movie.timelineOnly || width > SwfMaxStagePixels || height > SwfMaxStagePixels ||
+        frameBytes * movie.frames > MaxCapturedBytes)
+        return NotFound(request);
+    // The body is the page's, in the engine's memory: read whole, and never more than a loop.
+    const qint64 expected = frameBytes * movie.frames;
+    QByteArray body(expected + 1, Qt::Uninitialized);
+    gsize got = 0;
+    GInputStream* in = webkit_uri_scheme_request_get_http_body(request);
+    const bool read =
+        in && g_input_stream_read_all(in, body.data(), gsize(body.size()), &got, nullptr, nullptr);
+    if (in)
+        g_object_unref(in);
+    if (!read || qint64(got) != expected)
+        return NotFound(request);
+
+    auto frames = std::make_shared<BannerFrames>();
+    frames->movie = file.absoluteFilePath();
+    frames->size = file.size();
+    frames->modified = file.lastModified();
+    frames->framesPerSecond = movie.framesPerSecond;
+    for (int f = 0; f < movie.frames; ++f) {
+        // The canvas's pixels, not premultiplied; painted premultiplied.
+        const QImage picture(reinterpret_cast<const uchar*>(body.constData()) + f * frameBytes,
+                             width, height, width * 4, QImage::Format_RGBA8888);
+        frames->pictures << picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    Finish(request, {{}, QByteArray(), "text/plain", {}});
+    const std::shared_ptr<const BannerFrames> loop = std::move(frames);
+    for (const QPointer<BannerPlayer>& player : std::as_const(players_))
+        if (player)
+            player->FramesCaptured(page, loop);
+}
+
 QUrl BannerScheme::PageFor(const QString& path) {
     const QString file = QFileInfo(path).absoluteFilePath();
     qsizetype n = movies_.indexOf(file);
@@ -295,8 +409,7 @@ QUrl BannerScheme::PageFor(const QString& path) {
         movies_ << file;
         n = movies_.size() - 1;
     }
-    return QUrl(
-        QStringLiteral("%1://%2/movie/%3/").arg(QLatin1String(Scheme), QLatin1String(Host)).arg(n));
+    return PageOf(n);
 }
 
 bool BannerScheme::IsBannerAddress(const QUrl& url) {
@@ -311,6 +424,16 @@ void BannerScheme::Answer(WebKitURISchemeRequest* request) {
     }
     const QString path = url.path(QUrl::FullyDecoded);
 
+    static const QRegularExpression framesOf(
+        QStringLiteral("^/movie/(\\d{1,6})/frames/([1-9]\\d{0,3})x([1-9]\\d{0,3})$"));
+    if (const QRegularExpressionMatch m = framesOf.match(path); m.hasMatch()) {
+        const qsizetype n = m.captured(1).toLongLong();
+        if (n >= movies_.size() ||
+            qstrcmp(webkit_uri_scheme_request_get_http_method(request), "POST") != 0)
+            return NotFound(request);
+        return TakeFrames(request, PageOf(n), n, m.captured(2).toInt(), m.captured(3).toInt());
+    }
+
     static const QRegularExpression moviePage(
         QStringLiteral("^/movie/(\\d{1,6})/(movie\\.swf|refused)?$"));
     if (const QRegularExpressionMatch m = moviePage.match(path); m.hasMatch()) {
@@ -323,7 +446,9 @@ void BannerScheme::Answer(WebKitURISchemeRequest* request) {
         }
         if (m.captured(2).isEmpty()) {
             const QUrl refused = url.resolved(QUrl(QStringLiteral("refused")));
-            const WrapperPage page = BannerPage(refusal_, refused.toEncoded());
+            const SwfMovie movie = InspectSwfFile(movies_[n]);
+            const WrapperPage page =
+                BannerPage(refusal_, refused.toEncoded(), movie.timelineOnly ? movie.frames : 0);
             return Finish(request, {{}, page.html, "text/html; charset=utf-8", page.policy});
         }
         return Finish(request, {movies_[n], {}, "application/x-shockwave-flash", {}});

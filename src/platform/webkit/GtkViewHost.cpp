@@ -131,6 +131,10 @@ GtkViewHost::~GtkViewHost() {
     gtk_widget_destroy(gtkWindow_);
 }
 
+void GtkViewHost::ShowView(bool shown) {
+    container_->setVisible(shown);
+}
+
 void GtkViewHost::Show(WebKitWebView* view) {
     view_ = view;
     gtk_container_add(GTK_CONTAINER(gtkWindow_), GTK_WIDGET(view_));

@@ -33,6 +33,9 @@ public:
     WebKitWebView* View() const { return view_; }
     // Shows `view` in place of the one shown, which is destroyed.
     void Replace(WebKitWebView* view);
+    // Shows the view in the widget, or takes it out of sight (the engine then tells its page
+    // that it is hidden).
+    void ShowView(bool shown);
 
     // Buttons in the view: the filter sees each one first (true: the engine does not see it);
     // a press the filter lets through is then reported.

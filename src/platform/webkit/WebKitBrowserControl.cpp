@@ -5,6 +5,7 @@
 #include "core/SwfMovie.h"
 #include "platform/webkit/AutoScroll.h"
 #include "platform/webkit/BannerPlayer.h"
+#include "platform/webkit/BannerReplay.h"
 #include "platform/webkit/DragScroll.h"
 #include "platform/webkit/ErrorPage.h"
 #include "platform/webkit/GtkViewHost.h"
@@ -104,12 +105,15 @@ WebKitBrowserControl::WebKitBrowserControl(ViewMaker newView, const KioskSetting
     recovery_ = new WebProcessRecovery(this, [this] { return View(); });
     autoScroll_ = new AutoScroll(this, [this] { return View(); });
     if (banners)
-        banner_ = new BannerPlayer(this, *banners, [this](const QUrl& url) {
-            recovery_->Supersede();
-            recovery_->Asked(url);
-            webkit_web_view_load_uri(View(), url.toEncoded().constData());
-            recovery_->Probe();
-        });
+        banner_ = new BannerPlayer(
+            this, *banners,
+            [this](const QUrl& url) {
+                recovery_->Supersede();
+                recovery_->Asked(url);
+                webkit_web_view_load_uri(View(), url.toEncoded().constData());
+                recovery_->Probe();
+            },
+            [this](std::shared_ptr<const BannerFrames> frames) { ShowFrames(std::move(frames)); });
     gate_ = std::make_unique<NavigationGate>(*this, kiosk, *recovery_, banner_, scriptAddresses_);
     errorPage_ = std::make_unique<ErrorPage>(*recovery_, std::move(unreachable));
 
@@ -264,6 +268,49 @@ void WebKitBrowserControl::SetBackgroundColor(const QColor& color) {
     background_ = color;
     const GdkRGBA rgba{color.redF(), color.greenF(), color.blueF(), color.alphaF()};
     webkit_web_view_set_background_color(View(), &rgba);
+}
+
+void WebKitBrowserControl::ShowFrames(std::shared_ptr<const BannerFrames> frames) {
+    if (!frames) {
+        if (replay_) {
+            replay_->Stop();
+            replay_->hide();
+        }
+        host_->ShowView(true);
+        return;
+    }
+    if (!replay_) {
+        replay_ = new BannerReplay(this);
+        layout()->addWidget(replay_);
+    }
+    // The view goes out of sight (its page then hears it is hidden), the frames in its place.
+    host_->ShowView(false);
+    replay_->Play(std::move(frames), background_.isValid() ? background_ : QColor(Qt::white));
+    replay_->show();
+    // The player's view goes, and with it its web process and the player's memory (an empty
+    // page in it would keep both); a new view, which starts no process until it is given a
+    // page, waits out of sight. Once the engine is out of the callback that brought the frames.
+    // Played again from the frames kept (the idle reset), the view is empty already.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!banner_->Replaying() || !webkit_web_view_get_uri(View()))
+                return; // not the banner's any more, or empty already
+            dialogs_->PageLeft();
+            recovery_->Reset();
+            errorPage_->Reset();
+            gate_->PageLeft();
+            ReplaceView();
+        },
+        Qt::QueuedConnection);
+}
+
+bool WebKitBrowserControl::BannerReplaying() const {
+    return banner_ && banner_->Replaying() && replay_ && replay_->Running();
+}
+
+std::shared_ptr<const BannerFrames> WebKitBrowserControl::BannerLoop() const {
+    return replay_ ? replay_->Frames() : nullptr;
 }
 
 bool WebKitBrowserControl::BannerShown() const {

@@ -14,7 +14,9 @@
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 class AutoScroll;
+struct BannerFrames;
 class BannerPlayer;
+class BannerReplay;
 class BannerScheme;
 class ErrorPage;
 class GtkViewHost;
@@ -45,6 +47,7 @@ class WebProcessRecovery;
 //   DragScroll          a finger's drag moves the page under it
 //   RefuseWhatPagesAsk  the signals that always get no
 //   BannerPlayer        a Flash movie the kiosk asked for, played from the kiosk's own scheme
+//   BannerReplay        the loop of a movie's frames, captured once, played in the view's place
 class WebKitBrowserControl : public QWidget, public BrowserControl {
     Q_OBJECT
 public:
@@ -82,6 +85,10 @@ public:
     // Whether the view is given over to a Flash movie the kiosk asked to play: its page may
     // navigate nowhere and open nothing.
     bool BannerShown() const;
+    // Whether the banner's movie is being played from its captured frames, and is moving.
+    bool BannerReplaying() const;
+    // The loop of frames shown in place of the view; null when the view shows.
+    std::shared_ptr<const BannerFrames> BannerLoop() const;
     // The process the control's views are given.
     ViewProcess Process() const { return process_; }
     // From now on the control's views have a web process of their own (a new, empty view now).
@@ -116,6 +123,8 @@ private:
     void WindowCloseRequested();
     void StatusText(const QString& text);
     void PressedInView();
+    // A loop of the banner's frames in place of the view, or none: the view again.
+    void ShowFrames(std::shared_ptr<const BannerFrames> frames);
 
     ViewMaker newView_;
     BrowserEvents* events_;
@@ -128,6 +137,7 @@ private:
     WebProcessRecovery* recovery_;
     AutoScroll* autoScroll_;
     BannerPlayer* banner_ = nullptr;
+    BannerReplay* replay_ = nullptr; // made for the first loop of frames a banner sends back
     std::unique_ptr<NavigationGate> gate_;
     std::unique_ptr<ErrorPage> errorPage_;
     QColor background_; // kept for a new view

@@ -91,8 +91,11 @@ void VisitorInput::Read() {
             // a box is no new touch.
             const bool release = raw->evtype == XI_RawButtonRelease ||
                                  raw->evtype == XI_RawKeyRelease || raw->evtype == XI_RawTouchEnd;
-            if (!own && !release)
+            if (!own && !release) {
                 sinceInput_.restart();
+                if (onInput)
+                    onInput();
+            }
         }
         XFreeEventData(display_, cookie);
     }

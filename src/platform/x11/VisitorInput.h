@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 
 class QSocketNotifier;
@@ -28,6 +29,8 @@ public:
     void Injecting(unsigned int button);
     // Since the visitor's last input (or since this object was made, when there was none).
     std::chrono::milliseconds SinceLastInput();
+    // Called at each of the visitor's inputs as it is read (what SinceLastInput counts).
+    std::function<void()> onInput;
 
 private:
     void Read();

@@ -413,6 +413,13 @@ std::chrono::milliseconds X11DesktopServices::SinceLastInput() {
     return visitorInput_->SinceLastInput();
 }
 
+bool X11DesktopServices::OnVisitorInput(std::function<void()> handler) {
+    if (!visitorInput_ || !visitorInput_->Available())
+        return false;
+    visitorInput_->onInput = std::move(handler);
+    return true;
+}
+
 void X11DesktopServices::ForgetVisitorInput() {
     Display* d = X11Display();
     if (!d)

@@ -34,6 +34,7 @@ public:
     void SetWorkingDirectory(const QString& path) override;
     QString ModuleFileName() override;
     std::chrono::milliseconds SinceLastInput() override;
+    bool OnVisitorInput(std::function<void()> handler) override;
     std::optional<int> CountScreenColours() override;
     void ForgetVisitorInput() override;
     bool SetScreenPower(ScreenPower power) override;

@@ -98,7 +98,13 @@ void FakeDesktopServices::ShowNotice(const QString& text) {
 }
 
 std::chrono::milliseconds FakeDesktopServices::SinceLastInput() {
+    ++idleTimeReads;
     return lastTouch_.isValid() ? std::chrono::milliseconds(lastTouch_.elapsed()) : sinceLastInput;
+}
+
+bool FakeDesktopServices::OnVisitorInput(std::function<void()> handler) {
+    inputHandler_ = std::move(handler);
+    return tellsOfInput;
 }
 
 void FakeDesktopServices::ForgetVisitorInput() {

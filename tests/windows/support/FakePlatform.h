@@ -41,6 +41,7 @@ public:
     void SetWorkingDirectory(const QString& path) override;
     QString ModuleFileName() override;
     std::chrono::milliseconds SinceLastInput() override;
+    bool OnVisitorInput(std::function<void()> handler) override;
     void ForgetVisitorInput() override;
     bool SetScreenPower(ScreenPower power) override;
     std::optional<int> CountScreenColours() override { return screenColours; }
@@ -62,6 +63,14 @@ public:
     // A visitor's touch now: from here on the idle time is the real time since it (and
     // sinceLastInput is no longer read).
     void Touched() { lastTouch_.start(); }
+    // Whether the fake tells of input as it comes (a real display does; by default the fake
+    // does not, and the idle time is all there is), and an input told of now.
+    bool tellsOfInput = false;
+    int idleTimeReads = 0; // SinceLastInput's calls
+    void InputCame() {
+        if (inputHandler_)
+            inputHandler_();
+    }
     // Names the window in front when a click is injected ("" when unknown); set by fixtures.
     std::function<QString()> frontWindow;
     // Runs inside ShowNotice, while the notice would be on screen (a nested loop in real life).
@@ -75,6 +84,7 @@ private:
     void MaybeThrow(const char* call);
     FakeLog& log_;
     QElapsedTimer lastTouch_;
+    std::function<void()> inputHandler_;
 };
 
 class FakeBrowserControl : public BrowserControl {
