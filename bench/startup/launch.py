@@ -7,7 +7,8 @@
         load event), and 5 s after exec `pss_mib` (summed PSS of the tree) and `unique_mib` (the
         tree's resident pages, each physical page counted once), then ends the command
     launch.py banner STATE -- KIOSK
-        the kiosk's banner: prints the CPU % of its web processes, of the kiosk's own process
+        the kiosk's banner: prints the CPU % of its web processes (together, and the pages'
+        and the banner's each, while it has one), of the kiosk's own process
         (`ui`) and of its whole tree over 10 s while the main menu plays the banner (from 20 s
         after its area is seen changing, when the engine has done compiling the player), then
         over 10 s while the introduction page, opened by a touch on its menu button, covers the
@@ -220,18 +221,28 @@ def own_ticks(pid: int) -> int:
     return sum(int(fields[i]) for i in (11, 12)) if fields else 0
 
 
-def cpu_percent(select, seconds: float, own: int) -> tuple[float, float, float, int]:
+def cpu_percent(select, seconds: float,
+                own: int) -> tuple[float, float, float, int, list[float]]:
     """CPU % of the selected processes, of process `own` by itself and of the whole tree over
-    `seconds`, and how many processes were selected. The sets are taken at the start of the
-    window."""
+    `seconds`, how many processes were selected, and the CPU % of each of them in the order
+    they started. The sets are taken at the start of the window."""
     pids = our_tree()
-    chosen = select(pids)
+    chosen = sorted(select(pids), key=lambda pid: int((stat_fields(pid) or [0] * 20)[19]))
     t0, a0, o0, b0 = time.monotonic(), cpu_ticks(chosen), own_ticks(own), cpu_ticks(pids)
+    each0 = [cpu_ticks([pid]) for pid in chosen]
     time.sleep(seconds)
     elapsed = time.monotonic() - t0
     a1, o1, b1 = cpu_ticks(chosen), own_ticks(own), cpu_ticks(pids)
     scale = 100.0 / TICKS / elapsed
-    return (a1 - a0) * scale, (o1 - o0) * scale, (b1 - b0) * scale, len(chosen)
+    each = [(cpu_ticks([pid]) - t) * scale for pid, t in zip(chosen, each0)]
+    return (a1 - a0) * scale, (o1 - o0) * scale, (b1 - b0) * scale, len(chosen), each
+
+
+def print_each(window: str, each: list[float]) -> None:
+    """The kiosk's web processes one by one: the pages' starts with the engine, the banner's
+    player's once the first pages are in."""
+    for name, pct in zip(("pages", "banner"), each):
+        print(f"{window}_{name}_web_cpu_pct {pct:.2f}", flush=True)
 
 
 def banner_region() -> bytes:
@@ -299,22 +310,25 @@ def main() -> int:
             # The engine goes on compiling the player's WebAssembly for a while after the first
             # frames: the idle main menu, where a kiosk spends its day, is measured after that.
             time.sleep(SETTLE_S)
-            web, ui, whole, n = cpu_percent(web_processes, WINDOW_S, proc.pid)
+            web, ui, whole, n, each = cpu_percent(web_processes, WINDOW_S, proc.pid)
             print(f"menu_web_cpu_pct {web:.1f}\nmenu_ui_cpu_pct {ui:.1f}\n"
                   f"menu_tree_cpu_pct {whole:.1f}\nweb_processes {n}", flush=True)
+            print_each("menu", each)
             touched = time.monotonic()
             touch(*INTRODUCTION_BUTTON)
             # The window in front, the page loaded and the player paused.
             time.sleep(3.0)
             moving = wait_banner_playing(time.monotonic() + 1)
             print(f"banner_area_still {'no' if moving else 'yes'}", flush=True)
-            web, ui, whole, n = cpu_percent(web_processes, WINDOW_S, proc.pid)
+            web, ui, whole, n, each = cpu_percent(web_processes, WINDOW_S, proc.pid)
             print(f"covered_web_cpu_pct {web:.1f}\ncovered_ui_cpu_pct {ui:.1f}\n"
                   f"covered_tree_cpu_pct {whole:.1f}", flush=True)
+            print_each("covered", each)
             time.sleep(max(0.0, touched + SETTLE_S - time.monotonic()))
-            web, ui, whole, n = cpu_percent(web_processes, WINDOW_S, proc.pid)
+            web, ui, whole, n, each = cpu_percent(web_processes, WINDOW_S, proc.pid)
             print(f"settled_web_cpu_pct {web:.1f}\nsettled_ui_cpu_pct {ui:.1f}\n"
                   f"settled_tree_cpu_pct {whole:.1f}", flush=True)
+            print_each("settled", each)
     finally:
         # The group, and every process that left it (a sandbox starts a session of its own).
         deadline = time.monotonic() + 10

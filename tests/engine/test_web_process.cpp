@@ -23,6 +23,7 @@ private Q_SLOTS:
     void processWaitingForTheKioskIsNotEnded_data();
     void processWaitingForTheKioskIsNotEnded();
     void runawayMemoryEndsTheProcessAndThePageComesBack();
+    void runawayMemoryInAReplacedProcessIsEndedToo();
     void sandboxWatchLooksAtEveryNewProcess_data();
     void sandboxWatchLooksAtEveryNewProcess();
     // Last: they make engines of their own, whose web processes the tests above would count.
@@ -272,6 +273,53 @@ void WebProcessTest::runawayMemoryEndsTheProcessAndThePageComesBack() {
     QVERIFY(web.Load(Page(QStringLiteral("calm.html"), QStringLiteral("<title>calm</title>"))));
     QTRY_COMPARE_WITH_TIMEOUT(web.Title(), QStringLiteral("calm"), EventTimeoutMs);
     QCOMPARE(WebProcesses().size(), 1);
+}
+
+void WebProcessTest::runawayMemoryInAReplacedProcessIsEndedToo() {
+    // The kiosk looks at the memory of each web process the engine starts, the one that
+    // replaces a crashed process as well.
+    Browser web(Factory(), QStringLiteral("Form2"));
+    QVERIFY(web.Load(Page(QStringLiteral("calm.html"), QStringLiteral("<title>calm</title>"))));
+    const QList<qint64> first = WebProcesses();
+    QCOMPARE(first.size(), 1);
+    KioskMetrics::Instance().Reset();
+    web.completed = 0;
+    QCOMPARE(::kill(pid_t(first.first()), SIGKILL), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(web.completed, 1, 3 * EventTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(KioskMetrics::Instance().Snapshot().webProcessStarts, 1u,
+                              EventTimeoutMs);
+    // A page whose WebAssembly memory grows by 32 MiB every 20 ms, each new part written, up to
+    // 3 GiB (the engine reserves such a memory whole at the start; only what is written counts).
+    const QString hog = Page(
+        QStringLiteral("wasm-hog.html"),
+        QStringLiteral("<title>hog</title><script>"
+                       "var memory = new WebAssembly.Memory({initial: 1, maximum: 65536});"
+                       "function grow() {"
+                       "  var at = memory.buffer.byteLength;"
+                       "  if (at >= 3 * 1024 * 1024 * 1024) { document.title = 'grown'; return; }"
+                       "  try { memory.grow(512); } catch (e) {"
+                       "    document.title = 'grown: ' + e; return; }"
+                       "  new Uint8Array(memory.buffer, at).fill(7);"
+                       "  setTimeout(grow, 20); }"
+                       "grow();</script>"));
+    StderrCapture err;
+    // The second end in a row: the page comes back after a longer wait.
+    const QString line = QStringLiteral("kiosk: renderer of Form2 exceeded its memory limit and "
+                                        "was ended; reloading %1 in 2 s")
+                             .arg(QUrl::fromLocalFile(hog).toString());
+    web.control->Navigate(hog);
+    QTRY_VERIFY_WITH_TIMEOUT(err.Lines().contains(line) ||
+                                 web.Title().startsWith(QLatin1String("grown")),
+                             3 * LoadTimeoutMs);
+    QVERIFY2(!web.Title().startsWith(QLatin1String("grown")), qPrintable(web.Title()));
+    QCOMPARE(err.Lines().value(0), line);
+    const KioskMetricsSnapshot counted = KioskMetrics::Instance().Snapshot();
+    QCOMPARE(counted.webProcessEnds.value(WebProcessEnd::Crashed), 1u);
+    QCOMPARE(counted.webProcessEnds.value(WebProcessEnd::MemoryLimit), 1u);
+    // The visitor goes on to another page, on a new process (which the tests after this one
+    // expect to find).
+    QVERIFY(web.Load(Page(QStringLiteral("calm.html"), QStringLiteral("<title>calm</title>"))));
+    QTRY_COMPARE_WITH_TIMEOUT(WebProcesses().size(), 1, EventTimeoutMs);
 }
 
 void WebProcessTest::sandboxWatchLooksAtEveryNewProcess_data() {

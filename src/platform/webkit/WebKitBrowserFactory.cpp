@@ -85,12 +85,15 @@ constexpr int ClearTimeoutMs = 5000;
 // The web process's memory ceiling. The engine sets none by default: a runaway page grows until
 // the kernel's OOM killer chooses what dies, the kiosk or the X server as likely as the page. A
 // kiosk PC has 4 GB, shared by X, the kiosk, the engine's network process, the one web process
-// of the pages and the banner's own (their sizes are in the README's bench section): the engine
-// ends one beyond 1 GiB, and its views come back as after a crash. It releases caches from a third
-// of that on, and looks every second, so that a page that allocates quickly is caught soon.
+// of the pages and the banner's own (their sizes are in the README's bench section): one beyond
+// 1 GiB is ended, and its views come back as after a crash. The kiosk looks at each web process
+// every second (WebProcessMemoryWatch), so that a page that allocates quickly is caught soon.
+// The engine's own look reads the whole of /proc/self/smaps in the web process, tens of
+// milliseconds of CPU each time: it looks every 30 s, a backstop with the same ceiling, and
+// releases caches from a third of it on.
 constexpr unsigned WebProcessMemoryLimitMiB = 1024;
 constexpr double WebProcessKillAt = 1.0;
-constexpr double WebProcessMemoryPollSeconds = 1.0;
+constexpr double WebProcessMemoryPollSeconds = 30.0;
 
 // The engine's UI process would set up OpenGL through EGL when the context is made, to learn
 // whether pages could be composited on the GPU: on a machine without one that loads Mesa's
@@ -177,7 +180,8 @@ bool StartWebKitPlatform() {
 }
 
 WebKitBrowserFactory::WebKitBrowserFactory(const KioskSettings& settings)
-    : kiosk_(settings), unreachable_(std::make_shared<UnreachableSiteLog>()) {
+    : kiosk_(settings), memoryWatch_(qint64(WebProcessMemoryLimitMiB) * 1024 * 1024),
+      unreachable_(std::make_shared<UnreachableSiteLog>()) {
     ClearDebuggingSwitches();
     // Nothing a visitor does is stored: cookies, cache and storage live in memory only.
     context_ = NewEphemeralContext();
@@ -202,9 +206,14 @@ WebKitBrowserFactory::WebKitBrowserFactory(const KioskSettings& settings)
         return false;
     };
 
-    // A page may make its web process take all the memory the session may have (the engine's
-    // own memory ceiling is no bound): that process goes first, not X or the kiosk.
-    sandboxWatch_.OnSandboxed([](qint64 pid) { FirstForTheOomKiller(pid); });
+    // A page may make its web process take all the memory the session may have (a ceiling
+    // looked at once a second is no bound): that process goes first, not X or the kiosk. From
+    // now on the kiosk looks at its memory.
+    sandboxWatch_.OnSandboxed([this](qint64 pid) {
+        FirstForTheOomKiller(pid);
+        memoryWatch_.Watch(pid);
+    });
+    memoryWatch_.ServeContext(context_);
     // Told just before the engine starts a web process; the process is looked at once it runs.
     g_signal_connect(context_, "initialize-web-extensions",
                      G_CALLBACK(+[](WebKitWebContext*, WebKitBrowserFactory* self) {
@@ -229,6 +238,7 @@ void WebKitBrowserFactory::OnUnsandboxedWebProcess(std::function<void()> handler
 
 WebKitBrowserFactory::~WebKitBrowserFactory() {
     g_signal_handlers_disconnect_by_data(context_, this);
+    memoryWatch_.LeaveContext(context_);
     gtk_widget_destroy(GTK_WIDGET(first_));
     g_clear_object(&first_);
     g_clear_object(&settings_);

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "platform/webkit/BannerScheme.h"
 #include "platform/webkit/WebKitBrowserControl.h"
+#include "platform/webkit/WebProcessMemoryWatch.h"
 #include "platform/webkit/WebProcessSandbox.h"
 
 #include <QList>
@@ -65,6 +66,7 @@ private:
     KioskSettings kiosk_;
     WebKitWebContext* context_ = nullptr;
     SandboxWatch sandboxWatch_;
+    WebProcessMemoryWatch memoryWatch_;
     std::unique_ptr<BannerScheme> banners_;
     WebKitSettings* settings_ = nullptr;
     // Shows nothing; starts the web process early, for the first control to share.

@@ -3,6 +3,7 @@
 #include "core/KioskMetrics.h"
 #include "core/OperatorLog.h"
 #include "platform/webkit/PageScripts.h"
+#include "platform/webkit/WebProcessMemoryWatch.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -23,14 +25,30 @@ constexpr int MaxReloadDelayMs = 30000;
 constexpr int HangGraceMs = 2000;
 constexpr int ProbeTimeoutMs = 5000;
 
-// All of the kiosk's views share one web process, and the engine tells each of them of its end
-// in one go: it is counted once, at the first view told.
-void CountEnd(WebProcessEnd how) {
-    static bool counted = false;
-    if (std::exchange(counted, true))
-        return;
-    KioskMetrics::Instance().CountWebProcessEnd(how);
-    QTimer::singleShot(0, [] { counted = false; });
+// The engine tells each view of a web process of its end in one go (all of the kiosk's pages
+// share one): the end is named and counted once, at the first view told, and every view of the
+// go is told the same. A crash may be the kiosk's own end of a process above its memory ceiling.
+WebProcessEnd OneEnd(WebKitWebView* view, WebProcessEnd reported) {
+    static std::optional<WebProcessEnd> named;
+    if (named)
+        return *named;
+    named = WebProcessMemoryWatch::Reported(webkit_web_view_get_context(view), reported);
+    KioskMetrics::Instance().CountWebProcessEnd(*named);
+    QTimer::singleShot(0, [] { named.reset(); });
+    return *named;
+}
+
+WebProcessEnd EndOf(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+        return WebProcessEnd::Crashed;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+        return WebProcessEnd::MemoryLimit;
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+        // Ended by the kiosk because it stopped answering (every view it served is told).
+        return WebProcessEnd::Hung;
+    }
+    return WebProcessEnd::Crashed;
 }
 
 QString Loggable(const QUrl& url) {
@@ -96,22 +114,17 @@ WebProcessRecovery::~WebProcessRecovery() {
 
 void WebProcessRecovery::Connect(WebKitWebView* view) {
     g_signal_connect(view, "web-process-terminated",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                     G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason reason,
                                     WebProcessRecovery* self) {
-                         switch (reason) {
-                         case WEBKIT_WEB_PROCESS_CRASHED:
-                             CountEnd(WebProcessEnd::Crashed);
+                         switch (OneEnd(v, EndOf(reason))) {
+                         case WebProcessEnd::Crashed:
                              self->Terminated(QStringLiteral("crashed"));
                              return;
-                         case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
-                             CountEnd(WebProcessEnd::MemoryLimit);
+                         case WebProcessEnd::MemoryLimit:
                              self->Terminated(
                                  QStringLiteral("exceeded its memory limit and was ended"));
                              return;
-                         case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
-                             // Ended by the kiosk because it stopped answering (every view it
-                             // served is told).
-                             CountEnd(WebProcessEnd::Hung);
+                         case WebProcessEnd::Hung:
                              self->Terminated(QStringLiteral("stopped responding"));
                              return;
                          }
