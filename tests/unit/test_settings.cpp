@@ -44,6 +44,17 @@ QString WriteIni(const QTemporaryDir& dir, const QMap<QString, QString>& values)
     return WriteIniAt(dir.filePath(QStringLiteral("kiosk.ini")), values);
 }
 
+// What the loader makes of the valid file with `key` given `value` ("<absent>": left out).
+SettingsResult LoadWith(const QString& key, const QString& value) {
+    QMap<QString, QString> values = ValidIni();
+    if (value == QLatin1String("<absent>"))
+        values.remove(key);
+    else
+        values[key] = value;
+    QTemporaryDir dir;
+    return LoadKioskSettings(WriteIni(dir, values));
+}
+
 // The field a key fills, as text ("true", "180", list items joined with '|').
 QString FieldAsText(const KioskSettings& s, const QString& key) {
     if (key == QLatin1String("ShutdownCommand"))
@@ -278,13 +289,7 @@ void SettingsTest::invariantBroken() {
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QString, namedKey);
-    QMap<QString, QString> values = ValidIni();
-    if (value == QLatin1String("<absent>"))
-        values.remove(key);
-    else
-        values[key] = value;
-    QTemporaryDir dir;
-    const SettingsResult result = LoadKioskSettings(WriteIni(dir, values));
+    const SettingsResult result = LoadWith(key, value);
     const auto* error = std::get_if<SettingsError>(&result);
     QVERIFY2(error, "settings were accepted");
     QCOMPARE(error->key, namedKey);
@@ -418,11 +423,7 @@ void SettingsTest::weatherHostReadAsTheEngineLoadsIt_data() {
 void SettingsTest::weatherHostReadAsTheEngineLoadsIt() {
     QFETCH(QString, written);
     QFETCH(QString, read);
-    QMap<QString, QString> values = ValidIni();
-    if (written != QLatin1String("<absent>"))
-        values[QStringLiteral("WeatherHost")] = written;
-    QTemporaryDir dir;
-    const SettingsResult result = LoadKioskSettings(WriteIni(dir, values));
+    const SettingsResult result = LoadWith(QStringLiteral("WeatherHost"), written);
     const auto* s = std::get_if<KioskSettings>(&result);
     QVERIFY2(s, std::holds_alternative<SettingsError>(result)
                     ? qPrintable(std::get<SettingsError>(result).Text())
@@ -484,13 +485,7 @@ void SettingsTest::valueReadAsItsKind() {
     QFETCH(QString, key);
     QFETCH(QString, written);
     QFETCH(QString, read);
-    QMap<QString, QString> values = ValidIni();
-    if (written == QLatin1String("<absent>"))
-        values.remove(key);
-    else
-        values[key] = written;
-    QTemporaryDir dir;
-    const SettingsResult result = LoadKioskSettings(WriteIni(dir, values));
+    const SettingsResult result = LoadWith(key, written);
     const auto* s = std::get_if<KioskSettings>(&result);
     QVERIFY2(s, std::holds_alternative<SettingsError>(result)
                     ? qPrintable(std::get<SettingsError>(result).Text())

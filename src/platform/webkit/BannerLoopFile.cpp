@@ -84,11 +84,7 @@ std::shared_ptr<const BannerFrames> Load(const QString& movie, const QString& pl
     if (in.status() != QDataStream::Ok || !swf.timelineOnly || count != swf.frames ||
         frames->framesPerSecond != swf.framesPerSecond)
         return nullptr;
-    // The file's own say is not taken for the movie: its path, size and time as they are now.
-    const QFileInfo now(movie);
-    if (frames->movie != now.absoluteFilePath() || frames->size != now.size() ||
-        frames->modified != now.lastModified() || player != PlayerStamp(playerDir) ||
-        movieHash != FileHash(movie))
+    if (player != PlayerStamp(playerDir) || movieHash != FileHash(movie))
         return nullptr;
     qint64 bytes = 0;
     for (qint32 f = 0; f < count; ++f) {
@@ -102,7 +98,8 @@ std::shared_ptr<const BannerFrames> Load(const QString& movie, const QString& pl
             return nullptr;
         frames->pictures << picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
-    if (!in.atEnd())
+    // Drawn from the movie as it is now: its path, size and time.
+    if (!in.atEnd() || !frames->Of(movie))
         return nullptr;
     return frames;
 }

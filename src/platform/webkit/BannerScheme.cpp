@@ -161,11 +161,11 @@ constexpr const char* BodyScript = R"(
     if (!context) return;
     // The player's time is the frames' count at the movie's rate (paceFrames): the n-th frame of
     // the page shows the movie's frame n + c, whatever frames a busy machine skipped.
-    var pictures, checked, filled, size, tries = 3;
+    var pictures, checked, drawnTwice, size, tries = 3;
     function afresh() {
       pictures = [];
       checked = [];
-      filled = 0;
+      drawnTwice = 0;
       size = canvas.width + "x" + canvas.height;
     }
     afresh();
@@ -177,11 +177,10 @@ constexpr const char* BodyScript = R"(
       try { picture = context.getImageData(0, 0, w, h).data; } catch (e) { return (frameDrawn = null); }
       if (!pictures[at]) {
         pictures[at] = picture;
-        ++filled;
       } else if (!checked[at]) {
         if (!alike(picture, pictures[at])) return --tries > 0 ? afresh() : (frameDrawn = null);
         checked[at] = true;
-        if (checked.filter(Boolean).length < replayFrames) return;
+        if (++drawnTwice < replayFrames) return;
         frameDrawn = null;
         // One buffer: the engine's UI process cannot read a body made of a Blob's parts.
         var loop = new Uint8Array(pictures[0].length * replayFrames);
