@@ -161,6 +161,7 @@ private Q_SLOTS:
     void noOtherPageReachesTheScheme();
     void endlessScriptIsCutShort();
     void troubledBannerIsGivenUp();
+    void failedPlayerIsPlayedAfresh();
     void bannerProcessEndsAlone();
     void kioskCheckSaysHowItPlays_data();
     void kioskCheckSaysHowItPlays();
@@ -204,13 +205,21 @@ bool BannerTest::WaitForPlaying(Browser& b) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < PlayTimeoutMs) {
+        // A failed player is played afresh (a movie given up shows its ground).
         const QString title = b.Js(QStringLiteral("document.title"));
         if (title == QLatin1String("playing"))
             return true;
-        if (title == QLatin1String("failed") || title == QLatin1String("hung"))
+        if (title == QLatin1String("hung"))
             return false;
         QTest::qWait(200);
     }
+    // How far the page got, for the failure's message.
+    qWarning().noquote() << "the banner's page never said it plays:"
+                         << b.Js(QStringLiteral(
+                                "(function () { var p = document.querySelector('ruffle-player');"
+                                " return [document.title, document.readyState,"
+                                " document.visibilityState, p ? p.readyState : 'no player'].join("
+                                "' | '); })()"));
     return false;
 }
 
@@ -551,6 +560,43 @@ void BannerTest::troubledBannerIsGivenUp() {
     QVERIFY(!shot.isNull());
     QCOMPARE(PixelsOtherThan(shot, Ground), 0);
     QCOMPARE(lines(), QStringList{givenUp});
+}
+
+void BannerTest::failedPlayerIsPlayedAfresh() {
+    const QString movie = Page(QStringLiteral("failing.swf"), ScriptedMovie());
+    auto b = Banner();
+    FlushOperatorLog();
+    StderrCapture log;
+    const auto lines = [&] {
+        FlushOperatorLog();
+        return log.Lines();
+    };
+    const QString afresh =
+        QStringLiteral("kiosk: banner %1: its player failed; playing it afresh in 1 s").arg(movie);
+    b->control->Navigate(movie);
+    // Once started, the player panics in one of its steps, as it says in the page's log; the
+    // movie plays again by itself, until it is given up.
+    QStringList said;
+    QString page;
+    for (int i = 0; i < BannerPlayer::MaxTroubles; ++i) {
+        QVERIFY(WaitForPlaying(*b));
+        if (page.isEmpty())
+            page = b->Uri();
+        QCOMPARE(b->Uri(), page);
+        LoadWatch next(b->wk);
+        b->Js(QStringLiteral("console.error('panicked at core/src/avm2/activation.rs:301:13:\\n"
+                             "internal error: entered unreachable code'); document.title"));
+        QTRY_VERIFY_WITH_TIMEOUT(next.finished > 0, LoadTimeoutMs);
+        if (i + 1 < BannerPlayer::MaxTroubles) {
+            said << afresh;
+            QCOMPARE(lines(), said);
+        }
+    }
+    said << QStringLiteral("kiosk: banner %1 given up: 3 times in trouble, the last: the player "
+                           "failed")
+                .arg(movie);
+    QCOMPARE(lines(), said);
+    QCOMPARE(b->Uri(), QStringLiteral("about:blank"));
 }
 
 void BannerTest::bannerProcessEndsAlone() {

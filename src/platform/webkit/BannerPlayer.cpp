@@ -49,6 +49,12 @@ BannerPlayer::BannerPlayer(QObject* parent, BannerScheme& scheme,
     scheme_.Listen(this);
     wait_.setInterval(QuietPollMs);
     connect(&wait_, &QTimer::timeout, this, &BannerPlayer::StartWhenQuiet);
+    afresh_.setSingleShot(true);
+    afresh_.setInterval(AfreshMs);
+    connect(&afresh_, &QTimer::timeout, this, [this] {
+        if (active_ && !replaying_ && page_.scheme() == QLatin1String(BannerScheme::Scheme))
+            load_(page_);
+    });
 }
 
 void BannerPlayer::Connect(WebKitWebView* view) {
@@ -81,6 +87,7 @@ void BannerPlayer::Play(const QString& path) {
 void BannerPlayer::Stop() {
     EndReplay();
     wait_.stop();
+    afresh_.stop();
     active_ = false;
     page_.clear();
     path_.clear();
@@ -91,6 +98,7 @@ void BannerPlayer::ShowGround() {
     // Whatever the view showed before goes; only its ground is left.
     EndReplay();
     wait_.stop();
+    afresh_.stop();
     page_ = QUrl(QStringLiteral("about:blank"));
     load_(page_);
 }
@@ -105,6 +113,7 @@ void BannerPlayer::PageSaid(const QString& state) {
     } else if (state == QLatin1String("failed")) {
         lastTrouble_ = state;
         Trouble(QStringLiteral("the player failed"));
+        PlayAfresh();
     } else {
         lastTrouble_.clear(); // a page afresh
     }
@@ -121,6 +130,15 @@ void BannerPlayer::Trouble(const QString& reason) {
                          .arg(times)
                          .arg(reason));
     ShowGround();
+}
+
+void BannerPlayer::PlayAfresh() {
+    if (page_.scheme() != QLatin1String(BannerScheme::Scheme))
+        return; // given up
+    WriteOperatorLog(QStringLiteral("banner %1: its player failed; playing it afresh in %2 s")
+                         .arg(path_)
+                         .arg(AfreshMs / 1000));
+    afresh_.start();
 }
 
 void BannerPlayer::FramesCaptured(const QUrl& page, std::shared_ptr<const BannerFrames> frames) {

@@ -22,7 +22,9 @@ struct BannerFrames;
 //
 // A movie whose script ran too long (the player stops it), whose player failed or whose web
 // process ended counts as trouble; at the MaxTroubles-th the movie is given up for the rest of
-// the run: one line in the operator log, and from then on only the view's ground shows.
+// the run: one line in the operator log, and from then on only the view's ground shows. A
+// player that failed before that is started afresh a moment later (its failure may be of that
+// start alone), with a line in the operator log.
 //
 // A movie whose page sends back a loop of its frames as the player drew them is played on from
 // those (BannerScheme) in place of the view, and its page is let go; the loop is kept, in the
@@ -52,6 +54,8 @@ public:
     void FramesCaptured(const QUrl& page, std::shared_ptr<const BannerFrames> frames);
 
     static constexpr int MaxTroubles = 3;
+    // How long after its player failed a movie is played afresh.
+    static constexpr int AfreshMs = 1000;
 
     // Whether the view is given over to a banner (playing, waiting to start, or its ground).
     bool Active() const { return active_; }
@@ -63,6 +67,7 @@ public:
 private:
     struct Signals;
     void StartWhenQuiet();
+    void PlayAfresh();
     void ShowGround();
     void Replay();
     void EndReplay();
@@ -78,5 +83,6 @@ private:
     QHash<QString, int> troubles_; // of each movie, for the run
     QString lastTrouble_;          // what the page said last, so each trouble counts once
     QTimer wait_;
+    QTimer afresh_; // a failed player's page loaded again
     QElapsedTimer waited_;
 };

@@ -59,12 +59,17 @@ function say(state) {
   bannerState = state;
   document.title = state;
 }
-// The player says it stopped a script that ran too long in its log alone.
+// The player says it stopped a script that ran too long in its log alone. It says that it
+// panicked there as well, where its own error screen does not always show: a panic in a later
+// step of its start leaves it drawing nothing, for good.
 ["error", "warn", "info", "log"].forEach(function (level) {
   var write = console[level];
   console[level] = function () {
-    for (var i = 0; i < arguments.length; i++)
-      if (/taken too long to execute/.test(String(arguments[i]))) say("hung");
+    for (var i = 0; i < arguments.length; i++) {
+      var said = String(arguments[i]);
+      if (/taken too long to execute/.test(said)) say("hung");
+      else if (/^panicked at /.test(said)) say("failed");
+    }
     return write.apply(console, arguments);
   };
 });
