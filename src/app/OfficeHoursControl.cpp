@@ -6,6 +6,7 @@
 #include "core/KioskSettings.h"
 #include "core/OperatorLog.h"
 #include "core/StateFolder.h"
+#include "shell/MainMenuWindow.h"
 #include "ui/HandlerBoundary.h"
 
 #include <QApplication>
@@ -165,6 +166,10 @@ void OfficeHoursControl::Darken() {
     cover_->setGeometry(QRect(desktop_.ScreenOrigin(), desktop_.ScreenSize()));
     cover_->show();
     cover_->raise();
+    // Nobody sees the banner beneath: it rests (its player, or its loop of frames, would go on
+    // drawing all night).
+    if (Form1)
+        Form1->SetScreenDark(true);
     if (!desktop_.SetScreenPower(ScreenPower::Off))
         WriteOperatorLog(QStringLiteral("the display cannot switch its screen off (DPMS); it "
                                         "stays on, dark"));
@@ -174,6 +179,8 @@ void OfficeHoursControl::Darken() {
 void OfficeHoursControl::Light() {
     desktop_.SetScreenPower(ScreenPower::On);
     screen_ = ScreenPower::On;
+    if (Form1)
+        Form1->SetScreenDark(false);
     if (!swallowing_)
         cover_->hide();
 }

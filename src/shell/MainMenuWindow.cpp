@@ -96,7 +96,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::ShowBannerWhenInFront() {
     bannerCheckQueued_ = false;
-    CppWebBrowser1->Widget()->setVisible(FrontWindow() == this);
+    CppWebBrowser1->Widget()->setVisible(FrontWindow() == this && !screenDark_);
+}
+
+void TForm1::SetScreenDark(bool dark) {
+    screenDark_ = dark;
+    ShowBannerWhenInFront();
 }
 
 void TForm1::FitDateLabel() {

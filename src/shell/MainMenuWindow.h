@@ -45,8 +45,10 @@ public:
     // executable.
     QString Banner() const;
     // The banner shows (and plays) while the main menu is the kiosk's window in front, and is
-    // hidden (paused) while another window covers it.
+    // hidden (paused) while another window covers it or the screen is dark.
     void ShowBannerWhenInFront();
+    // The office's hours darken the screen (under their black cover) or light it again.
+    void SetScreenDark(bool dark);
 
     std::unique_ptr<BrowserControl> CppWebBrowser1;
     QTimer* Timer1;
@@ -71,6 +73,7 @@ protected:
 private:
     void FitDateLabel();
     bool bannerCheckQueued_ = false;
+    bool screenDark_ = false;
 };
 
 extern TForm1* Form1;

@@ -111,6 +111,9 @@ void OfficeHoursTest::theWakingTouchDoesNothingElse() {
     o.CheckAt("2026-12-21T17:00:00");
     o.CheckAt("2026-12-21T18:00:00");
     QCOMPARE(o.Control().Screen(), ScreenPower::Off);
+    // Nobody sees the banner under the cover: it rests.
+    QWidget* banner = Form1->CppWebBrowser1->Widget();
+    QVERIFY(!banner->isVisible());
     o.k.fake->log.Clear();
 
     SpeedButton* catalogue = Form1->SpeedButton7;
@@ -126,10 +129,11 @@ void OfficeHoursTest::theWakingTouchDoesNothingElse() {
         QCOMPARE(o.Control().Screen(), ScreenPower::On);
         QTest::mouseRelease(catalogue, Qt::LeftButton);
     }
-    // Lit, and nothing else: no window opened, no page loaded.
+    // Lit, and nothing else: no window opened, no page loaded; the banner plays again.
     QCOMPARE(o.k.Log(), QStringList{QStringLiteral("SetScreenPower on")});
     QVERIFY(!Form4->isVisible());
     QVERIFY(!o.Control().Cover()->isVisible());
+    QVERIFY(banner->isVisible());
     // The next touch is a visitor's like any other.
     QTest::mouseClick(catalogue, Qt::LeftButton);
     QVERIFY(Form4->isVisible());
@@ -158,6 +162,10 @@ void OfficeHoursTest::darkAgainAfterWakeMinutesAndLitAtTheOpening() {
     QVERIFY(o.k.Log().contains(QStringLiteral("ClearBrowsingData")));
     QCOMPARE(o.k.Log().last(), QStringLiteral("SetScreenPower off"));
     QCOMPARE(o.Control().Screen(), ScreenPower::Off);
+    // The main menu is in front again, under the cover, and its banner rests.
+    QTRY_COMPARE(KioskForm::FrontWindow(), Form1);
+    QWidget* banner = Form1->CppWebBrowser1->Widget();
+    QVERIFY(!banner->isVisible());
 
     // Dark through the night, lit by itself at the opening, without a touch. (Input a moment
     // ago holds the nightly restart off, which has a test of its own.)
@@ -168,6 +176,7 @@ void OfficeHoursTest::darkAgainAfterWakeMinutesAndLitAtTheOpening() {
     o.CheckAt("2026-12-22T08:00:00");
     QCOMPARE(o.k.Log(), QStringList{QStringLiteral("SetScreenPower on")});
     QVERIFY(!o.Control().Cover()->isVisible());
+    QVERIFY(banner->isVisible());
     QVERIFY(KioskMetrics::Instance().Snapshot().screenShouldBeOn);
     // Known ahead: tonight's closing, tomorrow's opening.
     QCOMPARE(KioskMetrics::Instance().Snapshot().officeCloses,
